@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tessaly {
+
+class DialogServices;
+class ResultList;
+
+// The main window's state as the scan reads and writes it.
+class ScanWindow {
+public:
+    ScanWindow() = default;
+    ScanWindow(const ScanWindow&) = delete;
+    ScanWindow& operator=(const ScanWindow&) = delete;
+    virtual ~ScanWindow() = default;
+
+    // The loaded document's plain text.
+    virtual std::string_view documentText() const = 0;
+    virtual std::string domainText() const = 0;
+    // The extraction limit as the window holds it, as text.
+    virtual std::string extractionLimitText() const = 0;
+    // Only values within the bar's range, 0 to 100, are passed.
+    virtual void setProgress(int value) = 0;
+    virtual void setCaption(std::string_view caption) = 0;
+    virtual void setCountLabel(std::string_view text) = 0;
+    virtual ResultList& resultList() = 0;
+    virtual DialogServices& dialogs() = 0;
+};
+
+inline constexpr std::string_view kScanCaption = "Extracting Email Adresses";
+inline constexpr std::string_view kExtractionLimitText = "50000";
+
+// Start The Scan: refuses an empty file box, otherwise runs the scan.
+void startTheScan(ScanWindow& window, std::string_view fileBoxText);
+
+// Adds every address of the document that passes the domain filter and is not yet in the
+// result list, then reports the new total.
+void runScan(ScanWindow& window);
+
+} // namespace tessaly

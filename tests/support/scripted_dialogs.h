@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ui/services/clipboard.h"
+#include "ui/services/dialog_services.h"
+#include "ui/services/settings_store.h"
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessaly::testing {
+
+// Dialog services for tests: answers are queued in advance, and every call is recorded with
+// its exact texts so that a test can assert what the user would have read.
+class ScriptedDialogs final : public DialogServices {
+public:
+    // The next message box returns this answer. Without one queued, a box returns its
+    // default button.
+    void answerNext(MessageAnswer answer) { answers_.push_back(answer); }
+    // The next file dialog returns this path; without one queued, a dialog is cancelled.
+    void chooseNext(std::string path) { files_.emplace_back(std::move(path)); }
+    void cancelNext() { files_.emplace_back(std::nullopt); }
+
+    MessageAnswer showMessage(const Message& message) override
+    {
+        messages.push_back(message);
+        if (!answers_.empty()) {
+            const MessageAnswer answer = answers_.front();
+            answers_.pop_front();
+            return answer;
+        }
+        if (message.buttons == MessageButtons::Ok)
+            return MessageAnswer::Ok;
+        return message.defaultIsNo ? MessageAnswer::No : MessageAnswer::Yes;
+    }
+
+    std::optional<std::string> chooseFile(const FileDialogRequest& request) override
+    {
+        fileRequests.push_back(request);
+        if (files_.empty())
+            return std::nullopt;
+        std::optional<std::string> path = std::move(files_.front());
+        files_.pop_front();
+        return path;
+    }
+
+    void shellOpen(std::string_view target) override { opened.emplace_back(target); }
+
+    std::vector<Message> messages;
+    std::vector<FileDialogRequest> fileRequests;
+    std::vector<std::string> opened;
+
+private:
+    std::deque<MessageAnswer> answers_;
+    std::deque<std::optional<std::string>> files_;
+};
+
+class FakeClipboard final : public Clipboard {
+public:
+    bool setText(std::string_view utf8Text) override
+    {
+        if (!available)
+            return false;
+        text = std::string(utf8Text);
+        return true;
+    }
+
+    bool available = true;
+    std::optional<std::string> text;
+};
+
+class MemorySettings final : public SettingsStore {
+public:
+    std::optional<std::string> value(std::string_view section, std::string_view key) const override
+    {
+        const auto it = values.find({std::string(section), std::string(key)});
+        if (it == values.end())
+            return std::nullopt;
+        return it->second;
+    }
+
+    void setValue(std::string_view section, std::string_view key, std::string_view value) override
+    {
+        values[{std::string(section), std::string(key)}] = std::string(value);
+    }
+
+    std::map<std::pair<std::string, std::string>, std::string> values;
+};
+
+} // namespace tessaly::testing
