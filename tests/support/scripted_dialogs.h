@@ -3,9 +3,11 @@
 #include "ui/services/clipboard.h"
 #include "ui/services/dialog_services.h"
 #include "ui/services/settings_store.h"
+#include "ui/services/text_printer.h"
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -88,6 +90,67 @@ public:
     }
 
     std::map<std::pair<std::string, std::string>, std::string> values;
+};
+
+// A printer that records what it was given. `pages` holds the lines of the whole document.
+class RecordingPrinter final : public TextPrinter {
+public:
+    struct Record {
+        std::string fontFace;
+        double fontPoints = 0;
+        bool fontBold = false;
+        std::vector<std::string> lines;
+        bool ended = false;
+    };
+
+    explicit RecordingPrinter(std::shared_ptr<Record> record, bool failAtEnd)
+        : record_(std::move(record)), failAtEnd_(failAtEnd)
+    {
+    }
+
+    void setFont(std::string_view face, double points, bool bold) override
+    {
+        record_->fontFace = std::string(face);
+        record_->fontPoints = points;
+        record_->fontBold = bold;
+    }
+    void printLine(std::string_view text) override { record_->lines.emplace_back(text); }
+    bool endDocument() override
+    {
+        record_->ended = true;
+        return !failAtEnd_;
+    }
+
+private:
+    std::shared_ptr<Record> record_;
+    bool failAtEnd_;
+};
+
+// Printers for tests: a default printer (or none), PDF files, and jobs that fail.
+class FakePrinters final : public PrinterProvider {
+public:
+    std::unique_ptr<TextPrinter> openDefaultPrinter() override
+    {
+        if (!hasDefaultPrinter)
+            return nullptr;
+        jobs.push_back(std::make_shared<RecordingPrinter::Record>());
+        return std::make_unique<RecordingPrinter>(jobs.back(), failJobs);
+    }
+
+    std::unique_ptr<TextPrinter> openPdfFile(const std::string& path) override
+    {
+        pdfPaths.push_back(path);
+        if (!pdfCanOpen)
+            return nullptr;
+        jobs.push_back(std::make_shared<RecordingPrinter::Record>());
+        return std::make_unique<RecordingPrinter>(jobs.back(), failJobs);
+    }
+
+    bool hasDefaultPrinter = true;
+    bool pdfCanOpen = true;
+    bool failJobs = false;
+    std::vector<std::shared_ptr<RecordingPrinter::Record>> jobs;
+    std::vector<std::string> pdfPaths;
 };
 
 } // namespace tessaly::testing
