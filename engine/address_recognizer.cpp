@@ -1,5 +1,6 @@
 #include "engine/address_recognizer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -53,6 +54,17 @@ std::size_t addressEnd(const char* data, std::size_t at, std::size_t runEnd)
     return 0;
 }
 
+// Appends with a growth factor of four rather than the usual two. A text dense with addresses
+// gives hundreds of megabytes of matches, and fresh memory costs a page fault per page: four
+// times the capacity touches and copies far less memory on the way than doubling does, and
+// the spare capacity it leaves is never touched.
+void appendMatch(std::vector<std::string_view>& matches, const char* data, std::size_t size)
+{
+    if (matches.size() == matches.capacity())
+        matches.reserve(std::max<std::size_t>(64, matches.capacity() * 4));
+    matches.emplace_back(data, size);
+}
+
 } // namespace
 
 // '@' belongs to neither class, so every match holds exactly one '@' and is found from it.
@@ -96,7 +108,7 @@ std::vector<std::string_view> findAddresses(std::string_view text)
         if (runStart < at) {
             const std::size_t end = addressEnd(data, at, runEnd);
             if (end != 0) {
-                matches.emplace_back(data + runStart, end - runStart);
+                appendMatch(matches, data + runStart, end - runStart);
                 searchFrom = end;
             }
         }
