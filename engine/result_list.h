@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/key_index.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,28 +49,18 @@ private:
         std::uint32_t hash;
         bool live;
     };
-    // One slot of the open-addressing index: an entry's number plus one (0 marks a free
-    // slot) and its hash, so that most probes never touch the entry itself.
-    struct Slot {
-        std::uint32_t entryPlusOne;
-        std::uint32_t hash;
-    };
 
     std::string_view viewOf(const Entry& entry) const { return {entry.data, entry.size}; }
+    std::optional<KeyIndex::Slot> find(std::string_view key) const;
     const char* store(std::string_view text);
-    // The index slot that holds the entry matching `key`, or none.
-    std::optional<std::size_t> findSlot(std::string_view key, std::uint32_t hash) const;
-    std::size_t slotOfEntry(std::size_t entry) const;
-    void eraseSlot(std::size_t slot);
-    void growIndex();
-    void removeEntry(std::size_t slot);
+    void removeEntry(KeyIndex::Slot slot);
     // Removal only marks its entry, so that it takes constant time; the first query by
     // position afterwards closes every hole in one pass. That query is const to its callers,
     // hence the mutable members; the list is used from one thread.
     void closeHoles() const;
 
     mutable std::vector<Entry> entries_;
-    mutable std::vector<Slot> index_;
+    mutable KeyIndex index_;
     mutable std::size_t firstHole_ = kNoHole;
     std::size_t liveCount_ = 0;
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,25 +61,73 @@ TEST(ResultList, RemovalKeepsTheOrderAndLaterLookupsRight)
     EXPECT_EQ(list.count(), 3u);
 }
 
-// Thousands of entries make the index grow and removals shift long probe runs.
-TEST(ResultList, StaysConsistentThroughManyAppendsAndRemovals)
+std::string lowerCased(std::string text)
 {
+    for (char& c : text)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
+}
+
+// Random appends, removals and lookups against a plain vector searched from end to end.
+// Thousands of keys make the index grow, overflow its buckets and shrink again.
+TEST(ResultList, AgreesWithASimpleModelThroughRandomEdits)
+{
+    std::mt19937 random(99);
+    std::vector<std::string> pool;
+    for (int i = 0; i < 3000; ++i)
+        pool.push_back(
+            "user" + std::to_string(i * 7919 % 100'000) + "@Host" + std::to_string(i % 13) + ".example");
+    const auto anyCase = [&](std::string text) {
+        for (char& c : text) {
+            if (random() % 2 == 0)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        return text;
+    };
+
     ResultList list;
-    std::vector<std::string> expected;
-    for (int i = 0; i < 5000; ++i) {
-        const std::string address = "user" + std::to_string(i) + "@host.example";
-        ASSERT_TRUE(list.append(address));
-        expected.push_back(address);
+    std::vector<std::string> model;
+    std::vector<std::string> modelKeys; // lower-cased, position by position
+    const auto modelIndexOf = [&](const std::string& key) -> std::optional<std::size_t> {
+        const auto at = std::find(modelKeys.begin(), modelKeys.end(), lowerCased(key));
+        if (at == modelKeys.end())
+            return std::nullopt;
+        return static_cast<std::size_t>(at - modelKeys.begin());
+    };
+    const auto modelErase = [&](std::size_t at) {
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        modelKeys.erase(modelKeys.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+
+    for (int step = 0; step < 30'000; ++step) {
+        const std::string key = anyCase(pool[random() % pool.size()]);
+        const unsigned operation = random() % 10;
+        if (operation < 6) {
+            const bool absent = !modelIndexOf(key);
+            ASSERT_EQ(list.append(key), absent) << "step " << step;
+            if (absent) {
+                model.push_back(key);
+                modelKeys.push_back(lowerCased(key));
+            }
+        } else if (operation < 8) {
+            const std::optional<std::size_t> at = modelIndexOf(key);
+            ASSERT_EQ(list.remove(key), at.has_value()) << "step " << step;
+            if (at)
+                modelErase(*at);
+        } else if (operation < 9) {
+            const std::size_t at = random() % (model.size() + 1);
+            list.removeAt(at);
+            if (at < model.size())
+                modelErase(at);
+        } else {
+            ASSERT_EQ(list.indexOf(key), modelIndexOf(key)) << "step " << step;
+        }
+        ASSERT_EQ(list.count(), model.size());
+        if (step % 1000 == 0) {
+            ASSERT_EQ(entriesOf(list), model) << "step " << step;
+        }
     }
-    for (int i = 4999; i >= 0; i -= 3) {
-        ASSERT_TRUE(list.remove("USER" + std::to_string(i) + "@HOST.EXAMPLE"));
-        expected.erase(expected.begin() + i);
-    }
-    ASSERT_EQ(entriesOf(list), expected);
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(list.indexOf(expected[i]), i);
-    for (int i = 0; i < 5000; ++i)
-        ASSERT_EQ(list.append("user" + std::to_string(i) + "@host.example"), i % 3 == 4999 % 3);
+    ASSERT_EQ(entriesOf(list), model);
 }
 
 TEST(ResultList, ViewsOutliveLaterAppendsAndRemovals)
