@@ -25,8 +25,8 @@ std::optional<std::size_t> parseLimit(std::string_view text)
 void showNothingFound(DialogServices& dialogs, std::string_view domainText)
 {
     Message message;
-    message.prompt = "No Results found for " + std::string(domainText) + "\r" +
-                     "See the Help file for Domain Tips";
+    message.prompt
+        = "No Results found for " + std::string(domainText) + "\r" + "See the Help file for Domain Tips";
     message.title = "Nothing Found";
     message.icon = MessageIcon::Exclamation;
     dialogs.showMessage(message);
@@ -35,8 +35,8 @@ void showNothingFound(DialogServices& dialogs, std::string_view domainText)
 void showLimitReached(DialogServices& dialogs, std::string_view limitText)
 {
     Message message;
-    message.prompt = "Tessaly can extract at most " + std::string(limitText) +
-                     " addresses in one list. The scan stopped at " + std::string(limitText) + ".";
+    message.prompt = "Tessaly can extract at most " + std::string(limitText)
+        + " addresses in one list. The scan stopped at " + std::string(limitText) + ".";
     message.title = "Extraction limit";
     message.icon = MessageIcon::Information;
     dialogs.showMessage(message);
