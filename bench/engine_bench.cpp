@@ -182,17 +182,19 @@ void appendDistinct(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * addresses.size()));
 }
 
-void rejectRepeats(benchmark::State& state)
+// One million appends of addresses the list holds, taken in turn from its first
+// `listSize` entries.
+void rejectRepeats(benchmark::State& state, std::size_t listSize)
 {
     const std::vector<std::string>& addresses = distinctAddresses();
     tessaly::ResultList list;
-    for (const std::string& address : addresses)
-        list.append(address);
+    for (std::size_t i = 0; i < listSize; ++i)
+        list.append(addresses[i]);
     for (auto _ : state) {
-        for (const std::string& address : addresses)
-            benchmark::DoNotOptimize(list.append(address));
+        for (std::size_t i = 0, at = 0; i < kListSize; ++i, at = at + 1 == listSize ? 0 : at + 1)
+            benchmark::DoNotOptimize(list.append(addresses[at]));
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * addresses.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kListSize));
 }
 
 double maxOf(const std::vector<double>& values)
@@ -322,7 +324,10 @@ int main(int argc, char** argv)
         }
     }
     add("ResultList/append 1M distinct", appendDistinct);
-    add("ResultList/reject 1M repeats", rejectRepeats);
+    add("ResultList/reject 1M repeats", [](benchmark::State& state) { rejectRepeats(state, kListSize); });
+    // The most an unfiltered scan lets the list hold.
+    add("ResultList/reject 1M repeats, 50000 entries",
+        [](benchmark::State& state) { rejectRepeats(state, 50'000); });
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
