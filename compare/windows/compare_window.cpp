@@ -167,8 +167,11 @@ void CompareWindow::arrangeControls(const CompareWindowDesign& design)
         view->setMinimumSize(px(3495) / 2, px(2790) / 2);
     for (QPushButton* button : {cmdbrowsemaster, cmddeletemaster, cmdbrowsecompare, cmddeletecompare})
         button->setMinimumSize(px(1560), px(480));
+    // At least the designed size, and never so small that a caption is cut short.
     for (QToolButton* button : {cmdMerge, cmdprint, cmdsave, cmdremove})
-        button->setMinimumSize(px(1160), px(765));
+        button->setMinimumSize(button->sizeHint().expandedTo(QSize(px(1160), px(765))));
+    // A long path must not widen the window; the whole of it is in the tooltip.
+    lblfilescan->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Text2->setMinimumWidth(px(1905));
 
     auto* files = new QGridLayout(Frame1);
@@ -217,6 +220,7 @@ void CompareWindow::arrangeControls(const CompareWindowDesign& design)
     counts->addWidget(Label6, row, 0);
     counts->addWidget(lblmastercount, row, 1);
     counts->setColumnStretch(1, 1);
+    counts->setHorizontalSpacing(px(195));
     counts->setColumnMinimumWidth(0, px(2160));
 
     auto* content = new QVBoxLayout;

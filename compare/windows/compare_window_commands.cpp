@@ -111,6 +111,7 @@ void CompareWindow::cmdbrowsemaster_Click()
     if (!path)
         return;
     lblfilescan->setText(QString::fromStdString(*path));
+    lblfilescan->setToolTip(lblfilescan->text());
     if (!loadInto(*masterModel_, *path))
         return;
     setLabelText(lblmastercount, countFieldText(masterPane_.count()));
