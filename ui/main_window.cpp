@@ -91,7 +91,12 @@ Main::Main(AppServices services, QWidget* parent)
     Form_Load();
 }
 
-Main::~Main() = default;
+Main::~Main()
+{
+    // The model reads results_, which goes before the base class deletes the child widgets.
+    ListView1->setModel(nullptr);
+    delete model_;
+}
 
 void Main::buildControls()
 {
