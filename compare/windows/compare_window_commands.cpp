@@ -4,6 +4,7 @@
 #include "compare/windows/compare_window.h"
 #include "compare/windows/list_pane_model.h"
 #include "output/print_list_report.h"
+#include "ui/frmabout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,7 +70,8 @@ void CompareWindow::showHelp()
 
 void CompareWindow::showAbout()
 {
-    // The about box joins here once the main window's about box is available.
+    frmabout about(this);
+    about.exec();
 }
 
 std::optional<std::string> CompareWindow::chooseListFile()

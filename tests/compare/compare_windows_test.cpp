@@ -5,10 +5,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -452,8 +454,18 @@ TEST_P(CompareWindows, PrintListPrintsTheMasterPaneOrSaysThereIsNothing)
     EXPECT_EQ(lines[7], "There are a Total of 2 Email(s) in the list. ");
 }
 
-TEST_P(CompareWindows, ToolbarOpensHelpAndCloses)
+TEST_P(CompareWindows, ToolbarOpensHelpAndTheAboutBoxAndCloses)
 {
+    QString about;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            about = box->objectName();
+            box->close();
+        }
+    });
+    pressTool("about");
+    EXPECT_EQ(about, QStringLiteral("frmabout"));
+
     pressTool("help");
     ASSERT_EQ(dialogs_.opened.size(), 1u);
     EXPECT_TRUE(dialogs_.opened[0].ends_with("/help/help.htm"));
