@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QScreen>
 #include <QToolButton>
 
 #include <cmath>
@@ -108,6 +109,8 @@ frmoptions::frmoptions(AppServices services, QWidget* parent)
 
     Form_Load();
     setFixedSize(sizeHint().expandedTo(QSize(px(5775), px(4080))));
+    if (const QScreen* shown = screen())
+        move(shown->availableGeometry().center() - rect().center());
 }
 
 void frmoptions::showModal(AppServices services, QWidget* parent)
