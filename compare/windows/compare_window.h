@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-class QAbstractButton;
 class QGroupBox;
 class QLabel;
 class QLineEdit;

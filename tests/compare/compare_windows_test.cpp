@@ -193,6 +193,13 @@ TEST_P(CompareWindows, OpensWithItsCaptionsEmptyFieldsAndDisabledDeleteButtons)
     EXPECT_FALSE(child("cmddeletecompare")->isEnabled());
     EXPECT_TRUE(shown("List1").empty());
 
+    // The panes take up the room a larger window gives.
+    const QSize paneBefore = child("List1")->size();
+    window_->resize(window_->size() + QSize(200, 200));
+    QApplication::processEvents();
+    EXPECT_GT(child("List1")->width(), paneBefore.width() + 50);
+    EXPECT_GT(child("List1")->height(), paneBefore.height() + 150);
+
     std::vector<std::string> order;
     QWidget* widget = child("List1");
     for (int step = 0; step < 200 && order.size() < expected.focusOrder.size(); ++step) {
@@ -283,7 +290,9 @@ TEST_P(CompareWindows, DeleteSelectedAsksFirstAndLeavesTheCountsAlone)
     EXPECT_FALSE(child("cmddeletemaster")->isEnabled());
     EXPECT_EQ(text("lblmastercount"), isAdd() ? "2" : "");
 
-    select("List2", 0);
+    // Selecting with the keyboard enables the button too.
+    QTest::keyClick(child("List2"), Qt::Key_Down);
+    EXPECT_TRUE(child("cmddeletecompare")->isEnabled());
     dialogs_.answerNext(MessageAnswer::No);
     click("cmddeletecompare");
     EXPECT_EQ(lastMessage().prompt, "c");
