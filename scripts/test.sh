@@ -5,6 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 scripts/setup.sh
+scripts/start-print-server.sh
 
 echo "== Build and test"
 scripts/build.sh build -DTESSALY_WERROR=ON
