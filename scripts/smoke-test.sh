@@ -20,7 +20,7 @@ if [[ ${1:-} == --session ]]; then
   $command &
   program=$!
   shown=""
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do # up to a minute on a busy machine
     shown=$(wmctrl -l 2> /dev/null | grep -i tessaly || true)
     [[ -n $shown ]] && break
     kill -0 "$program" 2> /dev/null || break
@@ -35,7 +35,7 @@ if [[ ${1:-} == --session ]]; then
   sleep 1 # lets the window paint before the screenshot
   import -window "$(awk 'NR == 1 { print $1 }' <<< "$shown")" "$screenshot"
   wmctrl -c tessaly
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$program" 2> /dev/null || break
     sleep 0.1
   done
