@@ -1,5 +1,7 @@
 #include "engine/result_list.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -76,6 +78,33 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
 }
 
 } // namespace
+
+// The entries point into the blocks, which move with the list; the list moved from is left
+// empty, with no free space that still belongs to the blocks it gave away.
+ResultList::ResultList(ResultList&& other) noexcept
+    : entries_(std::move(other.entries_)), index_(std::move(other.index_)),
+      firstHole_(std::exchange(other.firstHole_, kNoHole)), liveCount_(std::exchange(other.liveCount_, 0)),
+      blocks_(std::move(other.blocks_)), freeSpace_(std::exchange(other.freeSpace_, nullptr)),
+      freeSize_(std::exchange(other.freeSize_, 0))
+{
+    other.entries_.clear();
+    other.index_.clear();
+    other.blocks_.clear();
+}
+
+ResultList& ResultList::operator=(ResultList&& other) noexcept
+{
+    if (this != &other) {
+        entries_ = std::exchange(other.entries_, {});
+        index_ = std::exchange(other.index_, {});
+        firstHole_ = std::exchange(other.firstHole_, kNoHole);
+        liveCount_ = std::exchange(other.liveCount_, 0);
+        blocks_ = std::exchange(other.blocks_, {});
+        freeSpace_ = std::exchange(other.freeSpace_, nullptr);
+        freeSize_ = std::exchange(other.freeSize_, 0);
+    }
+    return *this;
+}
 
 bool ResultList::append(std::string_view address)
 {
