@@ -17,6 +17,11 @@ if [[ ${1:-} == --session ]]; then
   openbox > /dev/null 2>&1 &
   wm=$!
   trap 'kill "$wm" 2> /dev/null || true' EXIT
+  # The program starts once the window manager runs, so that it manages the main window.
+  for _ in $(seq 100); do
+    wmctrl -m > /dev/null 2>&1 && break
+    sleep 0.1
+  done
   $command &
   program=$!
   shown=""
@@ -27,7 +32,8 @@ if [[ ${1:-} == --session ]]; then
     sleep 0.1
   done
   if [[ -z $shown ]]; then
-    echo "FAILED: the main window did not show"
+    echo "FAILED: the main window did not show. Windows:"
+    xwininfo -root -tree | grep -v '(has no name)' || true
     kill "$program" 2> /dev/null || true
     exit 1
   fi
@@ -50,7 +56,13 @@ if [[ ${1:-} == --session ]]; then
     echo "FAILED: the program exited with status $status"
     exit 1
   fi
-  echo "The program closed cleanly."
+  # Closing the main window keeps the result column's layout in the settings file.
+  settings=${XDG_CONFIG_HOME:-$HOME/.config}/Tessaly/Tessaly.conf
+  if [[ ! -s $settings ]]; then
+    echo "FAILED: closing the window wrote no $settings"
+    exit 1
+  fi
+  echo "The program closed cleanly and kept its settings in $settings."
   exit 0
 fi
 
