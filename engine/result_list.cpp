@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace tessaly {
 namespace {
@@ -13,6 +14,33 @@ namespace {
 constexpr std::size_t kBlockSize = 64 * 1024;
 
 } // namespace
+
+// The entries point into the blocks, which move with the list; the list moved from is left
+// empty, with no free space that still belongs to the blocks it gave away.
+ResultList::ResultList(ResultList&& other) noexcept
+    : entries_(std::exchange(other.entries_, {}))
+    , index_(std::exchange(other.index_, {}))
+    , firstHole_(std::exchange(other.firstHole_, kNoHole))
+    , liveCount_(std::exchange(other.liveCount_, 0))
+    , blocks_(std::exchange(other.blocks_, {}))
+    , freeSpace_(std::exchange(other.freeSpace_, nullptr))
+    , freeSize_(std::exchange(other.freeSize_, 0))
+{
+}
+
+ResultList& ResultList::operator=(ResultList&& other) noexcept
+{
+    if (this != &other) {
+        entries_ = std::exchange(other.entries_, {});
+        index_ = std::exchange(other.index_, {});
+        firstHole_ = std::exchange(other.firstHole_, kNoHole);
+        liveCount_ = std::exchange(other.liveCount_, 0);
+        blocks_ = std::exchange(other.blocks_, {});
+        freeSpace_ = std::exchange(other.freeSpace_, nullptr);
+        freeSize_ = std::exchange(other.freeSize_, 0);
+    }
+    return *this;
+}
 
 bool ResultList::append(std::string_view address)
 {

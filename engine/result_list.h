@@ -23,6 +23,8 @@ public:
     ResultList() = default;
     ResultList(const ResultList&) = delete;
     ResultList& operator=(const ResultList&) = delete;
+    ResultList(ResultList&& other) noexcept;
+    ResultList& operator=(ResultList&& other) noexcept;
 
     // Appends the address unless its key is present; true when it was added.
     bool append(std::string_view address);

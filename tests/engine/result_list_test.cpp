@@ -157,5 +157,28 @@ TEST(ResultList, ClearEmptiesTheListAndForgetsItsKeys)
     EXPECT_EQ(list.indexOf("c@d.ef"), 0u);
 }
 
+TEST(ResultList, MovingHandsOverTheEntriesAndLeavesAnEmptyList)
+{
+    ResultList first;
+    first.append("a@b.cd");
+    first.append("c@d.ef");
+    ResultList second(std::move(first));
+    // The list moved from is usable again and shares nothing with the one it moved to.
+    first.append("x@y.zz"); // NOLINT(bugprone-use-after-move)
+    second.append("e@f.gh");
+    EXPECT_EQ(first.count(), 1u);
+    EXPECT_EQ(first.text(0), "x@y.zz");
+    ASSERT_EQ(second.count(), 3u);
+    EXPECT_EQ(second.text(0), "a@b.cd");
+    EXPECT_EQ(second.text(2), "e@f.gh");
+
+    ResultList third;
+    third.append("old@one.zz");
+    third = std::move(second);
+    EXPECT_EQ(third.count(), 3u);
+    EXPECT_FALSE(third.contains("old@one.zz"));
+    EXPECT_TRUE(third.contains("C@D.EF"));
+}
+
 } // namespace
 } // namespace tessaly
