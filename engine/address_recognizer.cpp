@@ -54,16 +54,13 @@ std::size_t addressEnd(const char* data, std::size_t at, std::size_t runEnd)
     return 0;
 }
 
-// Appends with a growth factor of four rather than the usual two. A text dense with addresses
-// gives hundreds of megabytes of matches, and fresh memory costs a page fault per page: four
-// times the capacity touches and copies far less memory on the way than doubling does, and
-// the spare capacity it leaves is never touched.
-void appendMatch(std::vector<std::string_view>& matches, const char* data, std::size_t size)
-{
-    if (matches.size() == matches.capacity())
-        matches.reserve(std::max<std::size_t>(64, matches.capacity() * 4));
-    matches.emplace_back(data, size);
-}
+// A match is at least five bytes long and matches do not overlap, so a fifth of the text's
+// length bounds their number. Reserving that bound up front spares the copies of a growing
+// sequence, which for a text dense with addresses run to hundreds of megabytes; the
+// allocator maps a block that large lazily, so only the pages that matches fill are ever
+// touched. The cap keeps the reservation of a huge text within what any system grants.
+constexpr std::size_t kShortestAddress = 5;
+constexpr std::size_t kMostReserved = std::size_t {1} << 24; // 256 MB of views
 
 } // namespace
 
@@ -76,6 +73,7 @@ void appendMatch(std::vector<std::string_view>& matches, const char* data, std::
 std::vector<std::string_view> findAddresses(std::string_view text)
 {
     std::vector<std::string_view> matches;
+    matches.reserve(std::min(text.size() / kShortestAddress, kMostReserved));
     const char* const data = text.data();
     const std::size_t size = text.size();
     std::size_t searchFrom = 0; // the end of the previous match
@@ -108,7 +106,7 @@ std::vector<std::string_view> findAddresses(std::string_view text)
         if (runStart < at) {
             const std::size_t end = addressEnd(data, at, runEnd);
             if (end != 0) {
-                appendMatch(matches, data + runStart, end - runStart);
+                matches.emplace_back(data + runStart, end - runStart);
                 searchFrom = end;
             }
         }
