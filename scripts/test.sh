@@ -5,6 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 scripts/setup.sh
+scripts/start-print-server.sh
 
 echo "== Build and test"
 scripts/build.sh build -DTESSALY_WERROR=ON
@@ -14,3 +15,6 @@ echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build-sanitize -DTESSALY_WERROR=ON -DTESSALY_SANITIZE=ON -DTESSALY_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure --timeout 900
+
+echo "== Debian package, menu entry, metainfo and the installed program"
+scripts/smoke-test.sh build

@@ -5,6 +5,7 @@
 #include "output/print_list_report.h"
 #include "product_info.h"
 #include "ui/frmabout.h"
+#include "ui/frmoptions.h"
 #include "ui/main_window.h"
 #include "ui/result_list_model.h"
 #include "ui/services/clipboard.h"
@@ -106,7 +107,7 @@ void Main::Toolbar1_ButtonClick(const QString& key)
 
 void Main::showModeChooser()
 {
-    // The list comparison windows open from here.
+    frmoptions::showModal(services_, this);
 }
 
 void Main::bnCopyToClipboard_Click()

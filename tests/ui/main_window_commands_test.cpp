@@ -183,17 +183,30 @@ TEST_F(MainWindowCommands, PrintListAsksFirstWithNoPreselected)
     EXPECT_EQ(lines[7], "There are a Total of 2 Email(s) in the list. ");
 }
 
-TEST_F(MainWindowCommands, HelpAndWebsiteOpenThroughTheShellAndOptionsWaits)
+TEST_F(MainWindowCommands, HelpAndWebsiteOpenThroughTheShell)
 {
     clickToolbar("help");
     clickToolbar("website");
-    clickToolbar("options");
     window_->Toolbar1_ButtonClick(QStringLiteral("Help"));
     ASSERT_EQ(dialogs_.opened.size(), 2u);
     EXPECT_EQ(dialogs_.opened[0],
         QDir(QCoreApplication::applicationDirPath()).filePath("help/help.htm").toStdString());
     EXPECT_EQ(dialogs_.opened[1], product::kWebsite);
     EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(MainWindowCommands, OptionsOpensTheModeChooserModally)
+{
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* chooser = QApplication::activeModalWidget()) {
+            opened = chooser->objectName();
+            chooser->close();
+        }
+    });
+    clickToolbar("options");
+    EXPECT_EQ(opened, QStringLiteral("frmoptions"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(MainWindowCommands, AboutShowsTheProductModallyWithoutButtons)
