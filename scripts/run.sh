@@ -3,5 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" build -DTESSALY_TESTS=OFF -DTESSALY_BENCH=OFF
+# The same build folder as the tests, so switching between the two commands rebuilds
+# nothing twice; only the program itself is built here.
+cmake -S "$root" -B "$root/build" -G Ninja > /dev/null
+cmake --build "$root/build" --target tessaly --parallel "$(nproc)"
 exec "$root/build/app/tessaly" "$@"

@@ -8,7 +8,7 @@ scripts/setup.sh
 scripts/start-print-server.sh
 
 echo "== Build and test"
-scripts/build.sh build -DTESSALY_WERROR=ON
+scripts/build.sh build -DTESSALY_WERROR=ON -DTESSALY_TESTS=ON -DTESSALY_BENCH=ON
 ctest --test-dir build --output-on-failure --timeout 600
 
 echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
