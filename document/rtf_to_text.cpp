@@ -1,0 +1,428 @@
+#include "document/rtf_to_text.h"
+
+#include "document/rtf_keywords.h"
+#include "document/text_encoding.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tessaly {
+namespace {
+
+// Groups nested deeper than this share their parent's state; only their depth is counted, so a file
+// of a million '{' costs no memory.
+constexpr std::size_t kMaxTrackedDepth = 10000;
+// Longest control word and parameter that are read as such; longer ones are malformed.
+constexpr std::size_t kMaxWordLength = 32;
+constexpr std::size_t kMaxParameterDigits = 10;
+
+// Bytes that are text as they stand: printable ASCII other than the three RTF delimiters.
+constexpr std::array<bool, 256> kOrdinaryByte = [] {
+    std::array<bool, 256> table {};
+    for (int c = 0x20; c < 0x7F; ++c)
+        table[c] = c != '\\' && c != '{' && c != '}';
+    return table;
+}();
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The first '\\', '{' or '}' at or after `p`: inside a skipped destination nothing else matters, and
+// pictures make such runs megabytes long.
+const char* findDelimiter(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, backslash), _mm_cmpeq_epi8(chunk, open)),
+            _mm_cmpeq_epi8(chunk, close));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\\' && *p != '{' && *p != '}')
+        ++p;
+    return p;
+}
+
+struct GroupState {
+    bool skip = false;
+    bool hidden = false;
+    int fallbackCount = 1; // \ucN: characters that follow \uN for readers without Unicode
+};
+
+class RtfConverter {
+public:
+    explicit RtfConverter(std::string_view rtf) : p_(rtf.data()), end_(rtf.data() + rtf.size()) { }
+
+    std::string run()
+    {
+        while (p_ < end_ && !finished_) {
+            if (state_.skip) {
+                p_ = findDelimiter(p_, end_);
+                if (p_ == end_)
+                    break;
+            }
+            const char c = *p_;
+            if (kOrdinaryByte[static_cast<unsigned char>(c)]) {
+                readOrdinaryRun();
+                continue;
+            }
+            ++p_;
+            switch (c) {
+            case '{':
+                openGroup();
+                break;
+            case '}':
+                closeGroup();
+                break;
+            case '\\':
+                readControl();
+                break;
+            case '\r':
+            case '\n':
+                break; // line ends in the file are not text
+            case '\t':
+                appendText("\t");
+                break;
+            default:
+                if (static_cast<unsigned char>(c) >= 0x80)
+                    appendCodePageByte(c);
+                break; // other control characters are not text
+            }
+        }
+        flushCodePageBytes();
+        return std::move(out_);
+    }
+
+private:
+    void readOrdinaryRun()
+    {
+        const char* start = p_;
+        while (p_ < end_ && kOrdinaryByte[static_cast<unsigned char>(*p_)])
+            ++p_;
+        if (state_.skip)
+            return;
+        std::size_t length = static_cast<std::size_t>(p_ - start);
+        if (fallbackToSkip_ > 0) {
+            const std::size_t skipped = std::min<std::size_t>(length, static_cast<std::size_t>(fallbackToSkip_));
+            fallbackToSkip_ -= static_cast<int>(skipped);
+            start += skipped;
+            length -= skipped;
+        }
+        if (length == 0 || state_.hidden)
+            return;
+        flushCodePageBytes();
+        out_.append(start, length);
+    }
+
+    void openGroup()
+    {
+        flushCodePageBytes();
+        fallbackToSkip_ = 0;
+        starred_ = false;
+        if (stack_.size() >= kMaxTrackedDepth) {
+            ++untrackedDepth_;
+            return;
+        }
+        stack_.push_back(state_);
+    }
+
+    void closeGroup()
+    {
+        flushCodePageBytes();
+        fallbackToSkip_ = 0;
+        starred_ = false;
+        if (untrackedDepth_ > 0) {
+            --untrackedDepth_;
+            return;
+        }
+        if (stack_.empty()) {
+            finished_ = true; // a closing brace without its group
+            return;
+        }
+        state_ = stack_.back();
+        stack_.pop_back();
+        if (stack_.empty())
+            finished_ = true; // the document's outermost group has ended
+    }
+
+    // Reads the control word or symbol after a backslash.
+    void readControl()
+    {
+        if (p_ == end_)
+            return;
+        if (!isLetter(*p_)) {
+            readControlSymbol();
+            return;
+        }
+        const char* wordStart = p_;
+        while (p_ < end_ && isLetter(*p_))
+            ++p_;
+        const std::string_view word(wordStart, static_cast<std::size_t>(p_ - wordStart));
+
+        bool hasParameter = false;
+        std::int64_t parameter = 0;
+        const char* numberStart = p_;
+        if (p_ < end_ && *p_ == '-' && p_ + 1 < end_ && isDigit(p_[1]))
+            ++p_;
+        if (p_ < end_ && isDigit(*p_)) {
+            hasParameter = true;
+            const char* digitsStart = p_;
+            while (p_ < end_ && isDigit(*p_))
+                ++p_;
+            const std::size_t digits = std::min<std::size_t>(static_cast<std::size_t>(p_ - digitsStart), kMaxParameterDigits);
+            std::from_chars(digitsStart, digitsStart + digits, parameter);
+            if (*numberStart == '-')
+                parameter = -parameter;
+        }
+        if (p_ < end_ && *p_ == ' ')
+            ++p_;
+
+        const bool starred = starred_;
+        starred_ = false;
+        if (word.size() > kMaxWordLength)
+            return;
+        const RtfKeyword* keyword = findRtfKeyword(word);
+        if (!keyword) {
+            // An optional destination this converter does not know holds nothing displayed.
+            if (starred)
+                state_.skip = true;
+            else
+                consumeFallback();
+            return;
+        }
+        applyKeyword(*keyword, hasParameter, parameter);
+    }
+
+    void applyKeyword(const RtfKeyword& keyword, bool hasParameter, std::int64_t parameter)
+    {
+        switch (keyword.action) {
+        case RtfAction::SkipDestination:
+            state_.skip = true;
+            break;
+        case RtfAction::TextDestination:
+            break;
+        case RtfAction::UnicodeText:
+            state_.skip = false;
+            break;
+        case RtfAction::Text:
+            if (consumeFallback())
+                break;
+            if (!state_.skip)
+                appendBreakOrSymbol(keyword.text);
+            break;
+        case RtfAction::Unicode:
+            if (hasParameter)
+                appendUnicode(parameter);
+            break;
+        case RtfAction::UnicodeFallbackCount:
+            state_.fallbackCount = static_cast<int>(std::clamp<std::int64_t>(parameter, 0, 255));
+            break;
+        case RtfAction::Binary:
+            skipBinary(parameter);
+            break;
+        case RtfAction::Hidden:
+            state_.hidden = !hasParameter || parameter != 0;
+            break;
+        case RtfAction::PlainFormatting:
+            state_.hidden = false;
+            break;
+        case RtfAction::CodePage:
+            if (hasParameter)
+                setCodePage(static_cast<int>(std::clamp<std::int64_t>(parameter, 0, 65535)));
+            break;
+        case RtfAction::CharacterSet: {
+            int codePage = 1252;
+            std::from_chars(keyword.text.data(), keyword.text.data() + keyword.text.size(), codePage);
+            setCodePage(codePage);
+            break;
+        }
+        }
+    }
+
+    void readControlSymbol()
+    {
+        const char symbol = *p_++;
+        starred_ = false;
+        switch (symbol) {
+        case '\'':
+            readHexByte();
+            return;
+        case '*':
+            starred_ = true; // "\*" marks the next control word as an optional destination
+            return;
+        case '\\':
+        case '{':
+        case '}':
+            appendSymbol(std::string_view(&symbol, 1));
+            return;
+        case '~':
+            appendSymbol("\xC2\xA0");
+            return;
+        case '_':
+            appendSymbol("-"); // a non-breaking hyphen
+            return;
+        case '\r':
+        case '\n':
+            appendSymbol("\n"); // a backslash before a line end is a paragraph end
+            return;
+        default:
+            consumeFallback(); // \- (optional hyphen), \| and \: show nothing
+            return;
+        }
+    }
+
+    // Counts one unit of the fallback that follows \uN; true when the unit is consumed by it.
+    bool consumeFallback()
+    {
+        if (fallbackToSkip_ <= 0)
+            return false;
+        --fallbackToSkip_;
+        return true;
+    }
+
+    void appendSymbol(std::string_view text)
+    {
+        if (consumeFallback() || state_.skip)
+            return;
+        appendText(text);
+    }
+
+    void appendBreakOrSymbol(std::string_view text)
+    {
+        // Line breaks stay even in hidden text, so the words around it never join.
+        if (state_.hidden && text != "\n")
+            return;
+        flushCodePageBytes();
+        out_.append(text);
+    }
+
+    void appendText(std::string_view text)
+    {
+        if (state_.skip || state_.hidden)
+            return;
+        flushCodePageBytes();
+        out_.append(text);
+    }
+
+    void readHexByte()
+    {
+        int value = 0;
+        int digits = 0;
+        while (digits < 2 && p_ < end_ && hexValue(*p_) >= 0) {
+            value = value * 16 + hexValue(*p_++);
+            ++digits;
+        }
+        if (digits == 0 || consumeFallback() || state_.skip || state_.hidden)
+            return;
+        appendCodePageByte(static_cast<char>(value));
+    }
+
+    void appendCodePageByte(char byte)
+    {
+        if (consumeFallback() || state_.skip || state_.hidden)
+            return;
+        codePageBytes_.push_back(byte);
+    }
+
+    void flushCodePageBytes()
+    {
+        if (codePageBytes_.empty())
+            return;
+        if (!decoder_)
+            decoder_ = std::make_unique<CodePageDecoder>(codePage_);
+        decoder_->decode(codePageBytes_, out_);
+        codePageBytes_.clear();
+    }
+
+    void setCodePage(int codePage)
+    {
+        if (codePage == codePage_)
+            return;
+        flushCodePageBytes();
+        codePage_ = codePage;
+        decoder_.reset();
+    }
+
+    void appendUnicode(std::int64_t parameter)
+    {
+        // Values past 32767 are written as negative numbers.
+        const std::int64_t clamped = std::clamp<std::int64_t>(parameter, -65536, 1114111);
+        char32_t codePoint = static_cast<char32_t>(clamped < 0 ? clamped + 65536 : clamped);
+        if (!state_.skip && !state_.hidden) {
+            if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+                flushCodePageBytes();
+                highSurrogate_ = codePoint;
+            } else {
+                if (codePoint >= 0xDC00 && codePoint <= 0xDFFF && highSurrogate_ != 0)
+                    codePoint = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (codePoint - 0xDC00);
+                highSurrogate_ = 0;
+                flushCodePageBytes();
+                appendUtf8(out_, codePoint);
+            }
+        }
+        fallbackToSkip_ = state_.fallbackCount;
+    }
+
+    void skipBinary(std::int64_t length)
+    {
+        consumeFallback();
+        const auto available = static_cast<std::int64_t>(end_ - p_);
+        p_ += std::clamp<std::int64_t>(length, 0, available);
+    }
+
+    const char* p_;
+    const char* end_;
+    std::string out_;
+    GroupState state_;
+    std::vector<GroupState> stack_;
+    std::size_t untrackedDepth_ = 0;
+    bool finished_ = false;
+    bool starred_ = false;
+    int fallbackToSkip_ = 0;
+    char32_t highSurrogate_ = 0;
+    int codePage_ = 1252;
+    std::string codePageBytes_;
+    std::unique_ptr<CodePageDecoder> decoder_;
+};
+
+} // namespace
+
+std::string rtfToText(std::string_view rtf)
+{
+    return RtfConverter(rtf).run();
+}
+
+} // namespace tessaly
