@@ -378,9 +378,10 @@ private:
 
     void appendUnicode(std::int64_t parameter)
     {
-        // Values past 32767 are written as negative numbers.
-        const std::int64_t clamped = std::clamp<std::int64_t>(parameter, -65536, 1114111);
-        char32_t codePoint = static_cast<char32_t>(clamped < 0 ? clamped + 65536 : clamped);
+        // Values past 32767 are written as negative numbers; anything outside 16 bits is malformed.
+        char32_t codePoint = 0xFFFD;
+        if (parameter >= -32768 && parameter <= 65535)
+            codePoint = static_cast<char32_t>(parameter < 0 ? parameter + 65536 : parameter);
         if (!state_.skip && !state_.hidden) {
             if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
                 flushCodePageBytes();
