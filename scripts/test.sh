@@ -14,3 +14,6 @@ echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build-sanitize -DTESSALY_WERROR=ON -DTESSALY_SANITIZE=ON -DTESSALY_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure --timeout 900
+
+# The document loader's fuzz targets, 30 seconds each under AddressSanitizer and UBSan.
+scripts/fuzz.sh 30
