@@ -42,7 +42,8 @@ void appendUtf16Runs(std::string_view bytes, std::size_t alignment, std::string&
         runLength = 0;
     };
     for (std::size_t i = alignment; i + 1 < bytes.size(); i += 2) {
-        const unsigned unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+        const unsigned unit
+            = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
         if (!isPrintableUnit(unit)) {
             endRun();
             continue;

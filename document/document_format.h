@@ -12,7 +12,7 @@ enum class DocumentFormat {
     Rtf,
     Pdf,
     CompoundFile, // legacy Word, Excel and PowerPoint
-    ZipArchive,   // Office Open XML, OpenDocument, or another archive
+    ZipArchive, // Office Open XML, OpenDocument, or another archive
 };
 
 // Recognises the format by the file's signature, never by its name.

@@ -20,7 +20,10 @@ FileBytes failure(std::string reason)
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) { }
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor()
@@ -61,7 +64,7 @@ std::string describeFileError(int errorNumber)
 FileBytes readRegularFile(const std::string& path)
 {
     // Checked before opening: opening a named pipe for reading would wait for a writer.
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0)
         return failure(describeFileError(errno));
     if (!S_ISREG(info.st_mode))
@@ -75,6 +78,15 @@ FileBytes readRegularFile(const std::string& path)
         return failure(describeFileError(errno));
     if (!S_ISREG(info.st_mode))
         return failure(kNotRegularFileError);
+
+    // Larger than the machine's memory: refused before the allocation, which the system might grant
+    // and then end the program for when the pages are touched.
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0
+        && static_cast<unsigned long long>(info.st_size)
+            >= static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize))
+        return failure(kOutOfMemoryError);
 
     FileBytes result;
     try {

@@ -44,7 +44,9 @@ const XML_Char* findAttribute(const XML_Char** attributes, std::string_view spac
 
 struct OfficeXmlText::Handler {
     Handler(OfficeXmlDialect dialect, std::string& out, std::uint64_t outputLimit)
-        : dialect(dialect), out(out), outputLimit(outputLimit)
+        : dialect(dialect)
+        , out(out)
+        , outputLimit(outputLimit)
     {
     }
 
@@ -54,8 +56,8 @@ struct OfficeXmlText::Handler {
     XML_Parser parser = nullptr;
     bool tooMuchText = false;
 
-    int textDepth = 0;      // inside elements whose character data is text
-    int phoneticDepth = 0;  // inside spreadsheet phonetic runs, which repeat their text as a reading aid
+    int textDepth = 0; // inside elements whose character data is text
+    int phoneticDepth = 0; // inside spreadsheet phonetic runs, which repeat their text as a reading aid
     bool stringCell = false; // the current spreadsheet cell holds a formula's string result
     std::vector<std::string> hyperlinks;
     std::uint64_t hyperlinkBytes = 0;
@@ -213,7 +215,8 @@ bool OfficeXmlText::feed(std::string_view chunk)
 
 OfficeXmlText::Status OfficeXmlText::finish()
 {
-    if (status_ == Status::Ok && XML_Parse(static_cast<XML_Parser>(parser_), "", 0, XML_TRUE) != XML_STATUS_OK)
+    if (status_ == Status::Ok
+        && XML_Parse(static_cast<XML_Parser>(parser_), "", 0, XML_TRUE) != XML_STATUS_OK)
         status_ = handler_->tooMuchText ? Status::TooMuchText : Status::Malformed;
     if (status_ != Status::Ok)
         return status_;

@@ -9,7 +9,7 @@ namespace tessaly {
 // Which family of office XML a part belongs to.
 enum class OfficeXmlDialect {
     OfficeOpenXml, // .docx .xlsx .pptx: text in <t> (and string results in <v>), links in .rels parts
-    OpenDocument,  // .odt .ods .odp: text in <text:p> and <text:h>, links in xlink:href
+    OpenDocument, // .odt .ods .odp: text in <text:p> and <text:h>, links in xlink:href
 };
 
 // Streams one XML part and appends its displayed text to `out`: entities decoded, a line break at

@@ -27,7 +27,9 @@ bool isAddressCharacter(char c)
 
 // The library reports every problem of a damaged file on the standard error stream; the loader
 // reports the outcome itself.
-void ignoreLibraryMessage(const std::string&, void*) { }
+void ignoreLibraryMessage(const std::string&, void*)
+{
+}
 
 } // namespace
 
@@ -80,7 +82,8 @@ DocumentText pdfToText(std::string_view bytes)
             raw.push_back('\n');
         if (!page)
             continue;
-        const poppler::byte_array utf8 = page->text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8();
+        const poppler::byte_array utf8
+            = page->text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8();
         raw.append(utf8.data(), utf8.size());
     }
 

@@ -9,15 +9,15 @@ namespace tessaly {
 enum class RtfAction : unsigned char {
     SkipDestination, // a group whose content is not displayed (font table, picture, field code...)
     TextDestination, // a group that holds displayed text even when marked with \*
-    UnicodeText,     // \ud: the Unicode alternative of \upr, displayed even inside the skipped \upr
-    Text,            // a symbol that stands for fixed text (\tab, \par, \emdash...)
-    Unicode,         // \uN
+    UnicodeText, // \ud: the Unicode alternative of \upr, displayed even inside the skipped \upr
+    Text, // a symbol that stands for fixed text (\tab, \par, \emdash...)
+    Unicode, // \uN
     UnicodeFallbackCount, // \ucN
-    Binary,          // \binN
-    Hidden,          // \v
+    Binary, // \binN
+    Hidden, // \v
     PlainFormatting, // \plain
-    CodePage,        // \ansicpgN
-    CharacterSet,    // \ansi, \mac, \pc, \pca: the code page they name is in `text`
+    CodePage, // \ansicpgN
+    CharacterSet, // \ansi, \mac, \pc, \pca: the code page they name is in `text`
 };
 
 struct RtfKeyword {

@@ -63,8 +63,9 @@ const char* findDelimiter(const char* p, const char* end)
     const __m128i close = _mm_set1_epi8('}');
     while (end - p >= 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, backslash), _mm_cmpeq_epi8(chunk, open)),
-            _mm_cmpeq_epi8(chunk, close));
+        const __m128i hits
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, backslash), _mm_cmpeq_epi8(chunk, open)),
+                _mm_cmpeq_epi8(chunk, close));
         const int mask = _mm_movemask_epi8(hits);
         if (mask != 0)
             return p + __builtin_ctz(static_cast<unsigned>(mask));
@@ -84,7 +85,11 @@ struct GroupState {
 
 class RtfConverter {
 public:
-    explicit RtfConverter(std::string_view rtf) : p_(rtf.data()), end_(rtf.data() + rtf.size()) { }
+    explicit RtfConverter(std::string_view rtf)
+        : p_(rtf.data())
+        , end_(rtf.data() + rtf.size())
+    {
+    }
 
     std::string run()
     {
@@ -136,7 +141,8 @@ private:
             return;
         std::size_t length = static_cast<std::size_t>(p_ - start);
         if (fallbackToSkip_ > 0) {
-            const std::size_t skipped = std::min<std::size_t>(length, static_cast<std::size_t>(fallbackToSkip_));
+            const std::size_t skipped
+                = std::min<std::size_t>(length, static_cast<std::size_t>(fallbackToSkip_));
             fallbackToSkip_ -= static_cast<int>(skipped);
             start += skipped;
             length -= skipped;
@@ -202,7 +208,8 @@ private:
             const char* digitsStart = p_;
             while (p_ < end_ && isDigit(*p_))
                 ++p_;
-            const std::size_t digits = std::min<std::size_t>(static_cast<std::size_t>(p_ - digitsStart), kMaxParameterDigits);
+            const std::size_t digits
+                = std::min<std::size_t>(static_cast<std::size_t>(p_ - digitsStart), kMaxParameterDigits);
             std::from_chars(digitsStart, digitsStart + digits, parameter);
             if (*numberStart == '-')
                 parameter = -parameter;

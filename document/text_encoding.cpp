@@ -28,10 +28,10 @@ std::string iconvName(int codePage)
 bool isMultiByteCodePage(int codePage)
 {
     switch (codePage) {
-    case 932:  // Japanese
-    case 936:  // Simplified Chinese
-    case 949:  // Korean
-    case 950:  // Traditional Chinese
+    case 932: // Japanese
+    case 936: // Simplified Chinese
+    case 949: // Korean
+    case 950: // Traditional Chinese
     case 1361: // Korean (Johab)
     case 65001:
         return true;
@@ -98,7 +98,8 @@ std::string utf16ToUtf8(std::string_view bytes, ByteOrder order)
     return out;
 }
 
-CodePageDecoder::CodePageDecoder(int codePage) : codePage_(codePage)
+CodePageDecoder::CodePageDecoder(int codePage)
+    : codePage_(codePage)
 {
     iconv_t converter = openToUtf8(codePage);
     if (converter == reinterpret_cast<iconv_t>(-1)) {

@@ -33,7 +33,8 @@ std::unique_ptr<ZipArchive> ZipArchive::open(std::string_view bytes)
     return std::unique_ptr<ZipArchive>(new ZipArchive(archive));
 }
 
-ZipArchive::ZipArchive(void* archive) : archive_(archive)
+ZipArchive::ZipArchive(void* archive)
+    : archive_(archive)
 {
     const zip_int64_t count = zip_get_num_entries(asZip(archive_), 0);
     names_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
@@ -53,7 +54,8 @@ bool ZipArchive::contains(std::string_view name) const
     return std::find(names_.begin(), names_.end(), name) != names_.end();
 }
 
-ZipArchive::ReadResult ZipArchive::read(std::size_t index, const std::function<bool(std::string_view)>& consume) const
+ZipArchive::ReadResult ZipArchive::read(
+    std::size_t index, const std::function<bool(std::string_view)>& consume) const
 {
     zip_file_t* file = zip_fopen_index(asZip(archive_), index, 0);
     if (!file)

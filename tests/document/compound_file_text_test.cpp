@@ -17,9 +17,15 @@ TEST(CompoundFileText, PrintableRunsOfFourOrMoreOneALine)
         std::string text;
     };
     const Case cases[] = {
-        {"8-bit runs", "\x01\x02" "a@b.cd\x00xyz\x00wxyz\xff"s, "a@b.cd\nwxyz\n"},
+        {"8-bit runs",
+            "\x01\x02"
+            "a@b.cd\x00xyz\x00wxyz\xff"s,
+            "a@b.cd\nwxyz\n"},
         {"UTF-16LE at an even offset", "a\0@\0b\0.\0c\0d\0\x01\x01"s, "a@b.cd\n"},
-        {"UTF-16LE at an odd offset", "\x05" "a\0b\0c\0d\0"s, "abcd\n"},
+        {"UTF-16LE at an odd offset",
+            "\x05"
+            "a\0b\0c\0d\0"s,
+            "abcd\n"},
         {"UTF-16LE Latin-1", "Z\0o\0\xEB\0!\0"s, "Zo\u00EB!\n"},
         {"three characters are too few", "ab\0x\0y\0"s, ""},
     };

@@ -16,8 +16,8 @@ namespace tessaly {
 namespace {
 
 using namespace std::string_literals;
-using ::testing::UnorderedElementsAreArray;
 using testing::TemporaryFolder;
+using ::testing::UnorderedElementsAreArray;
 
 std::set<std::string> addressesIn(std::string_view text)
 {
@@ -27,9 +27,8 @@ std::set<std::string> addressesIn(std::string_view text)
     return found;
 }
 
-const std::vector<std::string> kLetterAddresses = {
-    "header.contact@example.net", "alice.smith@example.com", "zoe.mueller@example.de",
-    "ar.clerk@acme-widgets.example.net", "bob_jones@mail.example.org"};
+const std::vector<std::string> kLetterAddresses = {"header.contact@example.net", "alice.smith@example.com",
+    "zoe.mueller@example.de", "ar.clerk@acme-widgets.example.net", "bob_jones@mail.example.org"};
 
 std::vector<std::string> with(std::vector<std::string> addresses, const std::string& extra)
 {
@@ -40,8 +39,8 @@ std::vector<std::string> with(std::vector<std::string> addresses, const std::str
 TEST(DocumentLoader, EveryFixtureGivesItsAddresses)
 {
     const std::vector<std::string> textAddresses = {"alice.smith@example.com", "zoe.mueller@example.de"};
-    const std::vector<std::string> contactAddresses = {"alice.smith@example.com", "bob_jones@mail.example.org",
-        "sales-eu@shop.example.co.uk", "zoe.mueller@example.de"};
+    const std::vector<std::string> contactAddresses = {"alice.smith@example.com",
+        "bob_jones@mail.example.org", "sales-eu@shop.example.co.uk", "zoe.mueller@example.de"};
     const std::vector<std::string> slideAddresses = {"alice.smith@example.com", "bob_jones@mail.example.org"};
     struct Case {
         const char* file;
@@ -77,8 +76,8 @@ TEST(DocumentLoader, TextFilesBecomeUtf8)
 {
     const std::string expected = "Dear customer, please write to alice.smith@example.com.\n"
                                  "Zo\u00EB M\u00FCller (zoe.mueller@example.de) answers in German.\n";
-    for (const char* file : {"letter.txt", "letter-utf8-bom.txt", "letter-utf16le-bom.txt", "letter-utf16le.txt",
-             "letter-utf16be-bom.txt"}) {
+    for (const char* file : {"letter.txt", "letter-utf8-bom.txt", "letter-utf16le-bom.txt",
+             "letter-utf16le.txt", "letter-utf16be-bom.txt"}) {
         const DocumentText document = loadDocumentText((testing::documentFixtures() / file).string());
         EXPECT_EQ(document.text, expected) << file;
     }
@@ -111,6 +110,10 @@ TEST(DocumentLoader, FilesThatCannotBeReadGiveTheirReason)
     TemporaryFolder folder;
     const std::string fifo = (folder.path() / "pipe").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A sparse file larger than the machine's memory takes no room on the disk.
+    const std::string huge = folder.write("huge.txt", "");
+    const auto memory = static_cast<off_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+    ASSERT_EQ(::truncate(huge.c_str(), 2 * memory), 0);
     struct Case {
         std::string path;
         const char* error;
@@ -121,12 +124,14 @@ TEST(DocumentLoader, FilesThatCannotBeReadGiveTheirReason)
         {folder.path().string(), "It is not a regular file."},
         {fifo, "It is not a regular file."}, // refused without waiting for a writer
         {"/dev/zero", "It is not a regular file."},
-        {(testing::documentFixtures() / "letter-locked.pdf").string(), "The PDF file is protected by a password."},
+        {huge, "There is not enough memory to read the file."},
+        {(testing::documentFixtures() / "letter-locked.pdf").string(),
+            "The PDF file is protected by a password."},
         {folder.write("damaged.pdf", "%PDF-1.4\n1 0 obj garbage"), "The PDF file is damaged."},
         {folder.write("damaged.docx", "PK\x03\x04 not really an archive"), "The document is damaged."},
         {folder.write("encrypted.docx",
              "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0"s),
-         "The document is protected by a password."},
+            "The document is protected by a password."},
     };
     for (const Case& c : cases) {
         const DocumentText document = loadDocumentText(c.path);

@@ -12,8 +12,10 @@ using testing::makeZip;
 using testing::ZipEntries;
 
 const std::pair<std::string, std::string> kContentTypes {"[Content_Types].xml", "<Types/>"};
-const std::pair<std::string, std::string> kOdfMimetype {"mimetype", "application/vnd.oasis.opendocument.text"};
-constexpr const char* kWordNamespace = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+const std::pair<std::string, std::string> kOdfMimetype {
+    "mimetype", "application/vnd.oasis.opendocument.text"};
+constexpr const char* kWordNamespace
+    = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
 constexpr const char* kOdfNamespaces = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
                                        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
                                        "xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
@@ -38,41 +40,49 @@ TEST(OfficePackageText, ContentPartsInReadingOrder)
     };
     const Case cases[] = {
         {"paragraphs, tabs, breaks and entities",
-         {kContentTypes,
-             {"word/document.xml",
-                 word("<w:p><w:r><w:t>a&amp;b&#64;c</w:t><w:tab/><w:t>d</w:t><w:br/><w:t>e</w:t></w:r></w:p>"
-                      "<w:p><w:del><w:r><w:delText>gone</w:delText></w:r></w:del>"
-                      "<w:r><w:instrText>HYPERLINK x</w:instrText></w:r></w:p>")}},
-         "a&b@c\td\ne\n\n"},
+            {kContentTypes,
+                {"word/document.xml",
+                    word("<w:p><w:r><w:t>a&amp;b&#64;c</w:t><w:tab/><w:t>d</w:t><w:br/><w:t>e</w:t></w:r></"
+                         "w:p>"
+                         "<w:p><w:del><w:r><w:delText>gone</w:delText></w:r></w:del>"
+                         "<w:r><w:instrText>HYPERLINK x</w:instrText></w:r></w:p>")}},
+            "a&b@c\td\ne\n\n"},
         {"body before header, footer and footnotes",
-         {kContentTypes, {"word/footnotes.xml", word("<w:p><w:r><w:t>note</w:t></w:r></w:p>")},
-             {"word/header1.xml", word("<w:p><w:r><w:t>head</w:t></w:r></w:p>")},
-             {"word/document.xml", word("<w:p><w:r><w:t>body</w:t></w:r></w:p>")},
-             {"word/footer1.xml", word("<w:p><w:r><w:t>foot</w:t></w:r></w:p>")}},
-         "body\nhead\nfoot\nnote\n"},
+            {kContentTypes, {"word/footnotes.xml", word("<w:p><w:r><w:t>note</w:t></w:r></w:p>")},
+                {"word/header1.xml", word("<w:p><w:r><w:t>head</w:t></w:r></w:p>")},
+                {"word/document.xml", word("<w:p><w:r><w:t>body</w:t></w:r></w:p>")},
+                {"word/footer1.xml", word("<w:p><w:r><w:t>foot</w:t></w:r></w:p>")}},
+            "body\nhead\nfoot\nnote\n"},
         {"hyperlink targets follow the text",
-         {kContentTypes, {"word/document.xml", word("<w:p><w:r><w:t>x</w:t></w:r></w:p>")},
-             {"word/_rels/document.xml.rels",
-                 "<Relationships><Relationship Type=\"http://x/styles\" Target=\"styles.xml\"/>"
-                 "<Relationship Type=\"http://x/hyperlink\" Target=\"mailto:a@b.cd\" TargetMode=\"External\"/>"
-                 "</Relationships>"}},
-         "x\nmailto:a@b.cd\n"},
+            {kContentTypes, {"word/document.xml", word("<w:p><w:r><w:t>x</w:t></w:r></w:p>")},
+                {"word/_rels/document.xml.rels",
+                    "<Relationships><Relationship Type=\"http://x/styles\" Target=\"styles.xml\"/>"
+                    "<Relationship Type=\"http://x/hyperlink\" Target=\"mailto:a@b.cd\" "
+                    "TargetMode=\"External\"/>"
+                    "</Relationships>"}},
+            "x\nmailto:a@b.cd\n"},
         {"shared strings, inline strings and string results, without phonetic readings",
-         {kContentTypes, {"xl/sharedStrings.xml", "<sst><si><t>one</t><rPh><t>reading</t></rPh></si></sst>"},
-             {"xl/worksheets/sheet1.xml",
-                 "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>two</t></is></c>"
-                 "<c t=\"str\"><f>A1</f><v>three</v></c><c><v>42</v></c></row></sheetData></worksheet>"}},
-         "one\n\ntwo\nthree\n\n\n"},
+            {kContentTypes,
+                {"xl/sharedStrings.xml", "<sst><si><t>one</t><rPh><t>reading</t></rPh></si></sst>"},
+                {"xl/worksheets/sheet1.xml",
+                    "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c><c "
+                    "t=\"inlineStr\"><is><t>two</t></is></c>"
+                    "<c t=\"str\"><f>A1</f><v>three</v></c><c><v>42</v></c></row></sheetData></worksheet>"}},
+            "one\n\ntwo\nthree\n\n\n"},
         {"slides in natural order",
-         {kContentTypes, {"ppt/slides/slide10.xml", "<p:sld xmlns:p=\"p\" xmlns:a=\"a\"><a:p><a:r><a:t>ten</a:t></a:r></a:p></p:sld>"},
-             {"ppt/slides/slide2.xml", "<p:sld xmlns:p=\"p\" xmlns:a=\"a\"><a:p><a:r><a:t>two</a:t></a:r></a:p></p:sld>"}},
-         "two\nten\n"},
+            {kContentTypes,
+                {"ppt/slides/slide10.xml",
+                    "<p:sld xmlns:p=\"p\" xmlns:a=\"a\"><a:p><a:r><a:t>ten</a:t></a:r></a:p></p:sld>"},
+                {"ppt/slides/slide2.xml",
+                    "<p:sld xmlns:p=\"p\" xmlns:a=\"a\"><a:p><a:r><a:t>two</a:t></a:r></a:p></p:sld>"}},
+            "two\nten\n"},
         {"OpenDocument paragraphs, spaces, tabs, line breaks and links",
-         {kOdfMimetype,
-             {"content.xml",
-                 openDocument("<text:h>Title</text:h><text:p>a<text:s text:c=\"3\"/>b<text:tab/>c<text:line-break/>"
-                              "<text:a xlink:href=\"mailto:x@y.zz\">link</text:a></text:p>")}},
-         "Title\na   b\tc\nlink\nmailto:x@y.zz\n"},
+            {kOdfMimetype,
+                {"content.xml",
+                    openDocument(
+                        "<text:h>Title</text:h><text:p>a<text:s text:c=\"3\"/>b<text:tab/>c<text:line-break/>"
+                        "<text:a xlink:href=\"mailto:x@y.zz\">link</text:a></text:p>")}},
+            "Title\na   b\tc\nlink\nmailto:x@y.zz\n"},
     };
     for (const Case& c : cases) {
         const std::string zip = makeZip(c.entries);
@@ -99,12 +109,15 @@ TEST(OfficePackageText, DamagedOrOversizedDocumentsGiveAnError)
                                       "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
                                       "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
                                       "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
-                                      "<w:document " + std::string(kWordNamespace) + "><w:t>&h;</w:t></w:document>";
+                                      "<w:document "
+        + std::string(kWordNamespace) + "><w:t>&h;</w:t></w:document>";
     std::string spaces;
     for (int i = 0; i < 2000; ++i)
         spaces += "<text:s text:c=\"1000000\"/>";
-    const std::string largeBody = word("<w:p><w:r><w:t>" + std::string(3'000'000, 'x') + "</w:t></w:r></w:p>");
-    std::string corrupted = makeZip({kContentTypes, {"word/document.xml", word("<w:t>checksum</w:t>")}}, true);
+    const std::string largeBody
+        = word("<w:p><w:r><w:t>" + std::string(3'000'000, 'x') + "</w:t></w:r></w:p>");
+    std::string corrupted
+        = makeZip({kContentTypes, {"word/document.xml", word("<w:t>checksum</w:t>")}}, true);
     corrupted.replace(corrupted.find("checksum"), 8, "CHECKSUM");
 
     struct Case {
@@ -117,13 +130,14 @@ TEST(OfficePackageText, DamagedOrOversizedDocumentsGiveAnError)
         {"not a zip archive", "PK\x03\x04 broken", kMaxArchiveText, kArchiveDamagedError},
         {"entry fails its checksum", corrupted, kMaxArchiveText, kArchiveDamagedError},
         {"malformed XML", makeZip({kContentTypes, {"word/document.xml", word("<w:t>x</w:p>")}}),
-         kMaxArchiveText, kArchiveDamagedError},
+            kMaxArchiveText, kArchiveDamagedError},
         {"entity expansion", makeZip({kContentTypes, {"word/document.xml", billionLaughs}}), kMaxArchiveText,
-         kArchiveDamagedError},
+            kArchiveDamagedError},
         {"decompressed past the limit", makeZip({kContentTypes, {"word/document.xml", largeBody}}), 1'000'000,
-         kArchiveTooLargeError},
-        {"spaces past the limit", makeZip({kOdfMimetype, {"content.xml", openDocument("<text:p>" + spaces + "</text:p>")}}),
-         1'000'000, kArchiveTooLargeError},
+            kArchiveTooLargeError},
+        {"spaces past the limit",
+            makeZip({kOdfMimetype, {"content.xml", openDocument("<text:p>" + spaces + "</text:p>")}}),
+            1'000'000, kArchiveTooLargeError},
     };
     for (const Case& c : cases) {
         const std::optional<DocumentText> document = officePackageText(c.zip, c.limit);

@@ -18,10 +18,16 @@ TEST(Utf16ToUtf8, PairsSurrogatesAndReplacesBrokenUnits)
         std::string text;
     };
     const Case cases[] = {
-        {"little-endian with mark", "\xFF\xFE" "a\0\xE9\0\xAC\x20"s, ByteOrder::LittleEndian, "a\u00E9\u20AC"},
+        {"little-endian with mark",
+            "\xFF\xFE"
+            "a\0\xE9\0\xAC\x20"s,
+            ByteOrder::LittleEndian, "a\u00E9\u20AC"},
         {"big-endian with mark", "\xFE\xFF\0a\x20\xAC"s, ByteOrder::BigEndian, "a\u20AC"},
         {"surrogate pair", "\x3D\xD8\x0A\xDE"s, ByteOrder::LittleEndian, "\U0001F60A"},
-        {"unpaired high surrogate", "\x3D\xD8" "a\0"s, ByteOrder::LittleEndian, "\uFFFDa"},
+        {"unpaired high surrogate",
+            "\x3D\xD8"
+            "a\0"s,
+            ByteOrder::LittleEndian, "\uFFFDa"},
         {"unpaired low surrogate", "\x0A\xDE"s, ByteOrder::LittleEndian, "\uFFFD"},
         {"odd last byte", "a\0b"s, ByteOrder::LittleEndian, "a"},
     };
@@ -37,10 +43,8 @@ TEST(CodePageDecoder, SingleAndMultiByteCodePages)
         std::string text;
     };
     const Case cases[] = {
-        {1252, "caf\xE9 \x80", "caf\u00E9 \u20AC"},
-        {1250, "\x8A", "\u0160"},
-        {936, "\xC4\xE3\xBA\xC3", "\u4F60\u597D"},
-        {932, "\x93\xFA\xFF", "\u65E5\uFFFD"},
+        {1252, "caf\xE9 \x80", "caf\u00E9 \u20AC"}, {1250, "\x8A", "\u0160"},
+        {936, "\xC4\xE3\xBA\xC3", "\u4F60\u597D"}, {932, "\x93\xFA\xFF", "\u65E5\uFFFD"},
         {424242, "\xE9", "\u00E9"}, // unknown: Windows-1252
     };
     for (const Case& c : cases) {
