@@ -10,13 +10,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -41,26 +42,61 @@ void writeFile(const fs::path& path, const std::string& content)
     std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-// The shortest of several runs, in seconds.
+// CPU seconds (user and system) of this process, and of its finished child processes: the machine
+// may be shared, so CPU time compares the two sides more fairly than the clock on the wall.
+double ownCpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double childCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The least CPU time of several runs, in seconds.
 double bestTime(const std::function<void()>& work, int repeats = kRepeats)
 {
     double best = 1e300;
     for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
+        const double start = ownCpuSeconds();
         work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best = std::min(best, ownCpuSeconds() - start);
     }
     return best;
 }
 
-double commandTime(const std::string& command, int repeats = 1)
+struct CommandTime {
+    double cpuSeconds = 0;
+    bool finished = true; // false when it ran past its time limit and was stopped
+};
+
+// The CPU time of `command`, stopped after `limitSeconds` on the clock.
+CommandTime timedCommand(const std::string& command, int limitSeconds = 600)
 {
-    return bestTime(
-        [&] {
-            if (std::system(command.c_str()) != 0)
-                std::fprintf(stderr, "command failed: %s\n", command.c_str());
-        },
-        repeats);
+    const double start = childCpuSeconds();
+    const int status = std::system(("timeout " + std::to_string(limitSeconds) + " " + command).c_str());
+    CommandTime time;
+    time.cpuSeconds = childCpuSeconds() - start;
+    time.finished = !(WIFEXITED(status) && WEXITSTATUS(status) == 124);
+    if (time.finished && status != 0)
+        std::fprintf(stderr, "command failed: %s\n", command.c_str());
+    return time;
+}
+
+double commandTime(const std::string& command, int repeats = kRepeats)
+{
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i)
+        best = std::min(best, timedCommand(command).cpuSeconds);
+    return best;
 }
 
 std::vector<std::string> lines(const std::string& text)
@@ -125,12 +161,13 @@ std::string textDenseRtf(const std::vector<std::string>& text, std::size_t size 
     return rtf + "}";
 }
 
+// A picture of 64 KB (128 KB of hex) after every twenty paragraphs: pictures are 95% of the bytes.
 std::string pictureHeavyRtf(const std::vector<std::string>& text, std::size_t size = kRtfSize)
 {
     std::mt19937 random(42);
     const char* hex = "0123456789abcdef";
     std::string picture = "{\\*\\shppict{\\pict\\pngblip\\picw800\\pich600\\picwgoal12000\\pichgoal9000\n";
-    for (int i = 0; i < 200 * 1024; ++i) {
+    for (int i = 0; i < 64 * 1024; ++i) {
         const unsigned byte = random() & 0xFF;
         picture += hex[byte >> 4];
         picture += hex[byte & 15];
@@ -139,8 +176,11 @@ std::string pictureHeavyRtf(const std::vector<std::string>& text, std::size_t si
     }
     picture += "}}";
     std::string rtf = kRtfHead;
-    for (std::size_t i = 0; rtf.size() < size; i = (i + 7) % text.size())
-        rtf += kParagraphStart + rtfEscape(text[i]) + "}\\par\n" + kParagraphStart + picture + "\\par\n";
+    for (std::size_t i = 0; rtf.size() < size;) {
+        for (int paragraph = 0; paragraph < 20; ++paragraph, i = (i + 1) % text.size())
+            rtf += kParagraphStart + rtfEscape(text[i]) + "}\\par\n";
+        rtf += kParagraphStart + picture + "\\par\n";
+    }
     return rtf + "}";
 }
 
@@ -191,18 +231,8 @@ std::string pdfOf(const std::vector<std::string>& text, int pages)
     return pdf;
 }
 
-// Seconds `command` took, or nothing when it ran past `limitSeconds` and was stopped.
-std::optional<double> timedCommand(const std::string& command, int limitSeconds)
-{
-    const auto start = Clock::now();
-    const int status = std::system(("timeout " + std::to_string(limitSeconds) + " " + command).c_str());
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 124)
-        return std::nullopt;
-    return seconds;
-}
-
-// The converter against `unrtf --text` on the same file; unrtf is stopped after kPeerLimit seconds,
+// The converter against `unrtf --text` on the same file, run in the file's folder, where it writes the
+// pictures it finds; unrtf is stopped after kPeerLimit seconds,
 // which then gives a lower bound for the ratio.
 void reportRtf(const char* name, const fs::path& file)
 {
@@ -211,16 +241,18 @@ void reportRtf(const char* name, const fs::path& file)
     std::size_t textSize = 0;
     const double ours = bestTime([&] { textSize = tessaly::rtfToText(rtf).size(); });
     const double megabytes = static_cast<double>(rtf.size()) / 1e6;
-    std::printf("RTF %-14s %6.1f MB -> %5.1f MB text: converter %.3f s (%.0f MB/s)\n", name, megabytes,
+    std::printf("RTF %-14s %6.1f MB -> %5.1f MB text: converter %.3f CPU s (%.0f MB/s)\n", name, megabytes,
         static_cast<double>(textSize) / 1e6, ours, megabytes / ours);
-    const std::optional<double> peer
-        = timedCommand("unrtf --text '" + file.string() + "' > /dev/null 2>&1", kPeerLimit);
-    if (peer)
-        std::printf("    unrtf --text %.3f s (%.1f MB/s): converter %.1fx faster\n", *peer, megabytes / *peer,
-            *peer / ours);
+    const CommandTime peer = timedCommand("sh -c \"cd '" + file.parent_path().string() + "' && unrtf --text '"
+            + file.string() + "'\" > /dev/null 2>&1",
+        kPeerLimit);
+    if (peer.finished)
+        std::printf("    unrtf --text %.3f CPU s (%.1f MB/s): converter %.1fx faster\n", peer.cpuSeconds,
+            megabytes / peer.cpuSeconds, peer.cpuSeconds / ours);
     else
-        std::printf("    unrtf --text did not finish in %d s: converter more than %.0fx faster\n", kPeerLimit,
-            kPeerLimit / ours);
+        std::printf("    unrtf --text stopped unfinished after %d s on the clock, %.1f CPU s: converter more "
+                    "than %.0fx faster\n",
+            kPeerLimit, peer.cpuSeconds, peer.cpuSeconds / ours);
 }
 
 } // namespace
@@ -259,10 +291,11 @@ int main(int argc, char** argv)
     {
         std::size_t textSize = 0;
         const double ours = bestTime([&] { textSize = tessaly::loadDocumentText(pdf.string()).text.size(); });
-        const double peer = commandTime("pdftotext '" + pdf.string() + "' /dev/null", kRepeats);
-        const double peerRaw = commandTime("pdftotext -raw '" + pdf.string() + "' /dev/null", kRepeats);
-        std::printf("PDF 1000 pages (%.1f MB text): loader %.3f s, pdftotext %.3f s (%.2fx its time), "
-                    "pdftotext -raw %.3f s (%.2fx)\n",
+        const double peer = commandTime("pdftotext '" + pdf.string() + "' /dev/null");
+        const double peerRaw = commandTime("pdftotext -raw '" + pdf.string() + "' /dev/null");
+        std::printf(
+            "PDF 1000 pages (%.1f MB text): loader %.3f CPU s, pdftotext %.3f CPU s (%.2fx its time), "
+            "pdftotext -raw %.3f CPU s (%.2fx)\n",
             static_cast<double>(textSize) / 1e6, ours, peer, ours / peer, peerRaw, ours / peerRaw);
     }
 
@@ -278,7 +311,7 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "short read\n");
             },
             5);
-        std::printf("Plain %.1f MB: loader %.3f s, reading into memory %.3f s (%.2fx its time)\n",
+        std::printf("Plain %.1f MB: loader %.3f CPU s, reading into memory %.3f CPU s (%.2fx its time)\n",
             static_cast<double>(fs::file_size(plain)) / 1e6, ours, peer, ours / peer);
     }
 

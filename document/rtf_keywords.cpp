@@ -108,12 +108,18 @@ constexpr RtfKeyword kKeywords[] = {
 
 constexpr std::size_t kTableSize = 512; // a power of two, well above the keyword count
 
+// Mixes the length and three letters: cheap for the millions of control words in a document, and
+// distinct enough for this table.
 constexpr std::uint32_t hashWord(std::string_view word)
 {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : word)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
+    if (word.empty())
+        return 0;
+    const auto letter = [&](std::size_t index) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(word[index]));
+    };
+    const std::uint32_t key = static_cast<std::uint32_t>(word.size()) << 24 ^ letter(0) << 16
+        ^ letter(word.size() / 2) << 8 ^ letter(word.size() - 1);
+    return (key * 0x9E3779B1u) >> 16;
 }
 
 // Open addressing: each slot holds an index into kKeywords plus one, 0 when empty.

@@ -205,12 +205,12 @@ private:
             ++p_;
         if (p_ < end_ && isDigit(*p_)) {
             hasParameter = true;
-            const char* digitsStart = p_;
-            while (p_ < end_ && isDigit(*p_))
-                ++p_;
-            const std::size_t digits
-                = std::min<std::size_t>(static_cast<std::size_t>(p_ - digitsStart), kMaxParameterDigits);
-            std::from_chars(digitsStart, digitsStart + digits, parameter);
+            // Digits past the tenth are read but not counted, so the value cannot overflow.
+            std::size_t digits = 0;
+            for (; p_ < end_ && isDigit(*p_); ++p_) {
+                if (digits++ < kMaxParameterDigits)
+                    parameter = parameter * 10 + (*p_ - '0');
+            }
             if (*numberStart == '-')
                 parameter = -parameter;
         }
