@@ -79,10 +79,11 @@ struct CommandTime {
 };
 
 // The CPU time of `command`, stopped after `limitSeconds` on the clock.
-CommandTime timedCommand(const std::string& command, int limitSeconds = 600)
+CommandTime timedCommand(const std::string& command, int limitSeconds = 600, const fs::path& folder = ".")
 {
     const double start = childCpuSeconds();
-    const int status = std::system(("timeout " + std::to_string(limitSeconds) + " " + command).c_str());
+    const int status = std::system(
+        ("cd '" + folder.string() + "' && timeout " + std::to_string(limitSeconds) + " " + command).c_str());
     CommandTime time;
     time.cpuSeconds = childCpuSeconds() - start;
     time.finished = !(WIFEXITED(status) && WEXITSTATUS(status) == 124);
@@ -243,9 +244,8 @@ void reportRtf(const char* name, const fs::path& file)
     const double megabytes = static_cast<double>(rtf.size()) / 1e6;
     std::printf("RTF %-14s %6.1f MB -> %5.1f MB text: converter %.3f CPU s (%.0f MB/s)\n", name, megabytes,
         static_cast<double>(textSize) / 1e6, ours, megabytes / ours);
-    const CommandTime peer = timedCommand("sh -c \"cd '" + file.parent_path().string() + "' && unrtf --text '"
-            + file.string() + "'\" > /dev/null 2>&1",
-        kPeerLimit);
+    const CommandTime peer = timedCommand(
+        "unrtf --text '" + file.string() + "' > /dev/null 2>&1", kPeerLimit, file.parent_path());
     if (peer.finished)
         std::printf("    unrtf --text %.3f CPU s (%.1f MB/s): converter %.1fx faster\n", peer.cpuSeconds,
             megabytes / peer.cpuSeconds, peer.cpuSeconds / ours);
