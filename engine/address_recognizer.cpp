@@ -10,7 +10,7 @@ namespace {
 // the '@', and letters and digits alone in the last label.
 constexpr std::array<bool, 256> makeClass(bool withPunctuation)
 {
-    std::array<bool, 256> table{};
+    std::array<bool, 256> table {};
     for (int c = 'a'; c <= 'z'; ++c)
         table[c] = true;
     for (int c = 'A'; c <= 'Z'; ++c)
@@ -25,61 +25,89 @@ constexpr std::array<bool, 256> makeClass(bool withPunctuation)
 constexpr std::array<bool, 256> kAddressChar = makeClass(true);
 constexpr std::array<bool, 256> kLabelChar = makeClass(false);
 
-bool isAddressChar(char c) { return kAddressChar[static_cast<unsigned char>(c)]; }
-bool isLabelChar(char c) { return kLabelChar[static_cast<unsigned char>(c)]; }
+bool isAddressChar(char c)
+{
+    return kAddressChar[static_cast<unsigned char>(c)];
+}
+bool isLabelChar(char c)
+{
+    return kLabelChar[static_cast<unsigned char>(c)];
+}
+
+// Where the domain of the address whose '@' stands at `at` ends, given the end of the run
+// of address characters after it: just past the last label behind the last '.' that has at
+// least one domain character before it and a letter or digit after it. 0 when there is no
+// such '.', which means no address uses this '@'. Backtracking from a greedy domain first
+// succeeds at exactly that '.'.
+std::size_t addressEnd(const char* data, std::size_t at, std::size_t runEnd)
+{
+    for (std::size_t p = runEnd - 1; p > at + 2; --p) {
+        if (data[p - 1] == '.' && isLabelChar(data[p])) {
+            // Every letter and digit is an address character, so the label ends inside the run.
+            std::size_t end = p + 1;
+            while (end < runEnd && isLabelChar(data[end]))
+                ++end;
+            return end;
+        }
+    }
+    return 0;
+}
 
 } // namespace
 
 // '@' belongs to neither class, so every match holds exactly one '@' and is found from it.
-// For each '@' the match starts at the beginning of the run of address characters before it
-// (but not before the end of the previous match), and its domain ends at the last '.' of the
-// run after it that is followed by a letter or digit: that is where the regex engine's
-// backtracking from a greedy domain would first succeed. Every byte is looked at a bounded
-// number of times, so the search is linear in the text's length.
+// A greedy local part runs to the end of its run of address characters, so a match that
+// uses a given '@' starts at the beginning of the run before it (but not before the end of
+// the previous match), whichever position of that run the search starts from. Each '@' is
+// tried once; each byte is read at most three times (twice when '@'s follow each other
+// closely, since the run between them is read once), so the search is linear.
 std::vector<std::string_view> findAddresses(std::string_view text)
 {
     std::vector<std::string_view> matches;
     const char* const data = text.data();
     const std::size_t size = text.size();
     std::size_t searchFrom = 0; // the end of the previous match
+    std::size_t next = 0; // where to look for the next '@'
+    // When the domain run of one '@' ends at the next '@', the run before that next '@' is
+    // known without reading it again: it starts right after the earlier '@'.
+    bool runKnown = false;
     std::size_t at = 0;
-    while (at < size) {
-        const void* found = std::memchr(data + at, '@', size - at);
-        if (found == nullptr)
-            break;
-        at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    std::size_t runStart = 0;
 
-        std::size_t start = at;
-        while (start > searchFrom && isAddressChar(data[start - 1]))
-            --start;
+    while (true) {
+        if (!runKnown) {
+            if (next >= size)
+                break;
+            const void* found = std::memchr(data + next, '@', size - next);
+            if (found == nullptr)
+                break;
+            at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+            runStart = at;
+            while (runStart > searchFrom && isAddressChar(data[runStart - 1]))
+                --runStart;
+        } else if (runStart < searchFrom) {
+            runStart = searchFrom;
+        }
 
-        std::size_t domainEnd = at + 1;
-        while (domainEnd < size && isAddressChar(data[domainEnd]))
-            ++domainEnd;
+        std::size_t runEnd = at + 1;
+        while (runEnd < size && isAddressChar(data[runEnd]))
+            ++runEnd;
 
-        // The last '.' with at least one domain character before it and a letter or digit
-        // after it. The character after it lies inside the run, since every letter and digit
-        // is an address character.
-        std::size_t dot = 0;
-        if (start < at) {
-            for (std::size_t p = domainEnd - 1; p > at + 2; --p) {
-                if (data[p - 1] == '.' && isLabelChar(data[p])) {
-                    dot = p - 1;
-                    break;
-                }
+        if (runStart < at) {
+            const std::size_t end = addressEnd(data, at, runEnd);
+            if (end != 0) {
+                matches.emplace_back(data + runStart, end - runStart);
+                searchFrom = end;
             }
         }
-        if (dot == 0) {
-            at = domainEnd;
-            continue;
-        }
 
-        std::size_t matchEnd = dot + 1;
-        while (matchEnd < domainEnd && isLabelChar(data[matchEnd]))
-            ++matchEnd;
-        matches.emplace_back(data + start, matchEnd - start);
-        searchFrom = matchEnd;
-        at = matchEnd;
+        runKnown = runEnd < size && data[runEnd] == '@';
+        if (runKnown) {
+            runStart = at + 1;
+            at = runEnd;
+        } else {
+            next = runEnd + 1;
+        }
     }
     return matches;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tessaly {
@@ -12,26 +12,73 @@ namespace tessaly {
 // The scan's result: addresses in the order they were added, without repeats. An entry's
 // key is its text, compared without regard to ASCII letter case; the spelling added first
 // is the one kept.
+//
+// Adding, looking up and removing by key take constant time on average. Entry texts live in
+// storage that never moves, so the views that text() and texts() return stay valid until
+// clear() or the list's end, whatever else the list does in between.
 class ResultList {
 public:
+    ResultList() = default;
+    ResultList(const ResultList&) = delete;
+    ResultList& operator=(const ResultList&) = delete;
+    ResultList(ResultList&& other) noexcept;
+    ResultList& operator=(ResultList&& other) noexcept;
+
     // Appends the address unless its key is present; true when it was added.
     bool append(std::string_view address);
     // Removes the entry whose key matches; true when there was one.
     bool remove(std::string_view key);
+    // Removes the entry at a 0-based position; a position past the end changes nothing.
     void removeAt(std::size_t index);
+    // The 0-based position of the entry whose key matches.
     std::optional<std::size_t> indexOf(std::string_view key) const;
-    bool contains(std::string_view key) const { return indexOf(key).has_value(); }
+    bool contains(std::string_view key) const;
     void clear();
 
-    std::size_t count() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    // The entry at a 0-based position.
-    const std::string& text(std::size_t index) const { return entries_[index]; }
-    const std::vector<std::string>& texts() const { return entries_; }
+    std::size_t count() const { return liveCount_; }
+    bool empty() const { return liveCount_ == 0; }
+    // The entry at a 0-based position, which must be below count().
+    std::string_view text(std::size_t index) const;
+    // Every entry, in order.
+    std::vector<std::string_view> texts() const;
 
 private:
-    std::vector<std::string> entries_;
-    std::unordered_map<std::string, std::size_t> positionByKey_;
+    struct Entry {
+        const char* data;
+        std::size_t size;
+        std::uint32_t hash;
+        bool live;
+    };
+    // One slot of the open-addressing index: an entry's number plus one (0 marks a free
+    // slot) and its hash, so that most probes never touch the entry itself.
+    struct Slot {
+        std::uint32_t entryPlusOne;
+        std::uint32_t hash;
+    };
+
+    std::string_view viewOf(const Entry& entry) const { return {entry.data, entry.size}; }
+    const char* store(std::string_view text);
+    // The index slot that holds the entry matching `key`, or none.
+    std::optional<std::size_t> findSlot(std::string_view key, std::uint32_t hash) const;
+    std::size_t slotOfEntry(std::size_t entry) const;
+    void eraseSlot(std::size_t slot);
+    void growIndex();
+    void removeEntry(std::size_t slot);
+    // Removal only marks its entry, so that it takes constant time; the first query by
+    // position afterwards closes every hole in one pass. That query is const to its callers,
+    // hence the mutable members; the list is used from one thread.
+    void closeHoles() const;
+
+    mutable std::vector<Entry> entries_;
+    mutable std::vector<Slot> index_;
+    mutable std::size_t firstHole_ = kNoHole;
+    std::size_t liveCount_ = 0;
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* freeSpace_ = nullptr;
+    std::size_t freeSize_ = 0;
+
+    static constexpr std::size_t kNoHole = static_cast<std::size_t>(-1);
 };
 
 } // namespace tessaly
