@@ -10,7 +10,6 @@ using enum RtfAction;
 
 constexpr RtfKeyword kKeywords[] = {
     // Destinations that a word processor does not display.
-    {"fonttbl", SkipDestination, {}},
     {"colortbl", SkipDestination, {}},
     {"stylesheet", SkipDestination, {}},
     {"info", SkipDestination, {}},
@@ -104,6 +103,10 @@ constexpr RtfKeyword kKeywords[] = {
     {"mac", CharacterSet, "10000"},
     {"pc", CharacterSet, "437"},
     {"pca", CharacterSet, "850"},
+    {"fonttbl", FontTable, {}},
+    {"f", Font, {}},
+    {"fcharset", FontCharacterSet, {}},
+    {"deff", DefaultFont, {}},
 };
 
 constexpr std::size_t kTableSize = 512; // a power of two, well above the keyword count

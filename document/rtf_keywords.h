@@ -18,6 +18,10 @@ enum class RtfAction : unsigned char {
     PlainFormatting, // \plain
     CodePage, // \ansicpgN
     CharacterSet, // \ansi, \mac, \pc, \pca: the code page they name is in `text`
+    FontTable, // \fonttbl: not displayed, but its \fcharsetN words set the fonts' code pages
+    Font, // \fN
+    FontCharacterSet, // \fcharsetN
+    DefaultFont, // \deffN
 };
 
 struct RtfKeyword {

@@ -1,5 +1,6 @@
 #include "document/rtf_to_text.h"
 
+#include "document/rtf_code_pages.h"
 #include "document/rtf_keywords.h"
 #include "document/text_encoding.h"
 
@@ -7,7 +8,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -80,6 +80,8 @@ const char* findDelimiter(const char* p, const char* end)
 struct GroupState {
     bool skip = false;
     bool hidden = false;
+    bool fontTable = false;
+    int font = -1; // -1: the document's default font
     int fallbackCount = 1; // \ucN: characters that follow \uN for readers without Unicode
 };
 
@@ -180,6 +182,7 @@ private:
         }
         state_ = stack_.back();
         stack_.pop_back();
+        codePages_.selectFont(state_.font, out_);
         if (stack_.empty())
             finished_ = true; // the document's outermost group has ended
     }
@@ -265,17 +268,41 @@ private:
             break;
         case RtfAction::PlainFormatting:
             state_.hidden = false;
+            selectFont(-1);
             break;
         case RtfAction::CodePage:
             if (hasParameter)
-                setCodePage(static_cast<int>(std::clamp<std::int64_t>(parameter, 0, 65535)));
+                codePages_.setDocumentCodePage(
+                    static_cast<int>(std::clamp<std::int64_t>(parameter, 0, 65535)), out_);
             break;
         case RtfAction::CharacterSet: {
             int codePage = 1252;
             std::from_chars(keyword.text.data(), keyword.text.data() + keyword.text.size(), codePage);
-            setCodePage(codePage);
+            codePages_.setDocumentCodePage(codePage, out_);
             break;
         }
+        case RtfAction::FontTable:
+            state_.skip = true;
+            state_.fontTable = true;
+            break;
+        case RtfAction::Font:
+            if (!hasParameter)
+                break;
+            if (state_.fontTable)
+                definedFont_ = static_cast<int>(std::clamp<std::int64_t>(parameter, 0, 65535));
+            else
+                selectFont(static_cast<int>(std::clamp<std::int64_t>(parameter, 0, 65535)));
+            break;
+        case RtfAction::FontCharacterSet:
+            if (state_.fontTable && definedFont_ >= 0)
+                codePages_.defineFontCharacterSet(
+                    definedFont_, static_cast<int>(std::clamp<std::int64_t>(parameter, 0, 255)));
+            break;
+        case RtfAction::DefaultFont:
+            if (hasParameter)
+                codePages_.setDefaultFont(
+                    static_cast<int>(std::clamp<std::int64_t>(parameter, 0, 65535)), out_);
+            break;
         }
     }
 
@@ -361,26 +388,15 @@ private:
     {
         if (consumeFallback() || state_.skip || state_.hidden)
             return;
-        codePageBytes_.push_back(byte);
+        codePages_.append(byte);
     }
 
-    void flushCodePageBytes()
-    {
-        if (codePageBytes_.empty())
-            return;
-        if (!decoder_)
-            decoder_ = std::make_unique<CodePageDecoder>(codePage_);
-        decoder_->decode(codePageBytes_, out_);
-        codePageBytes_.clear();
-    }
+    void flushCodePageBytes() { codePages_.flush(out_); }
 
-    void setCodePage(int codePage)
+    void selectFont(int font)
     {
-        if (codePage == codePage_)
-            return;
-        flushCodePageBytes();
-        codePage_ = codePage;
-        decoder_.reset();
+        state_.font = font;
+        codePages_.selectFont(font, out_);
     }
 
     void appendUnicode(std::int64_t parameter)
@@ -421,9 +437,8 @@ private:
     bool starred_ = false;
     int fallbackToSkip_ = 0;
     char32_t highSurrogate_ = 0;
-    int codePage_ = 1252;
-    std::string codePageBytes_;
-    std::unique_ptr<CodePageDecoder> decoder_;
+    int definedFont_ = -1; // the font table entry being read
+    RtfCodePages codePages_;
 };
 
 } // namespace
