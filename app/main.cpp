@@ -3,8 +3,8 @@
 #include "ui/main_window.h"
 #include "ui/platform/qt_clipboard.h"
 #include "ui/platform/qt_dialog_services.h"
+#include "ui/platform/qt_printer.h"
 #include "ui/platform/qt_settings_store.h"
-#include "ui/services/text_printer.h"
 
 #include <QApplication>
 
@@ -15,13 +15,6 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Until the desktop's printers are reached, printing offers nothing and says so.
-class NoPrinters final : public tessaly::PrinterProvider {
-public:
-    std::unique_ptr<tessaly::TextPrinter> openDefaultPrinter() override { return nullptr; }
-    std::unique_ptr<tessaly::TextPrinter> openPdfFile(const std::string&) override { return nullptr; }
-};
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -30,12 +23,14 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(fromUtf8(tessaly::product::kName));
     QApplication::setOrganizationName(fromUtf8(tessaly::product::kName));
     QApplication::setApplicationVersion(fromUtf8(tessaly::product::kVersion));
+    // Ties the windows to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Tessaly"));
     tessaly::installFontSubstitutions();
 
     tessaly::QtDialogServices dialogs;
     tessaly::QtClipboard clipboard;
     tessaly::QtSettingsStore settings;
-    NoPrinters printers;
+    tessaly::QtPrinterProvider printers;
     tessaly::Main window(tessaly::AppServices {dialogs, clipboard, settings, printers});
     window.show();
     return QApplication::exec();

@@ -4,6 +4,7 @@
 //      from the page cache), against `rg -o` with the same pattern on the same file;
 //   3. a scan that keeps one million distinct addresses, until the list is filled and shown.
 // Run by hand: build/bench/main_window_bench [corpus file]
+#include "document/document_loader.h"
 #include "support/scripted_dialogs.h"
 #include "ui/main_window.h"
 
@@ -132,7 +133,6 @@ int main(int argc, char* argv[])
     const std::string million = millionAddresses(folder);
     auto* fileBox = window->findChild<QLineEdit*>(QStringLiteral("txtFileScan"));
     auto* domainBox = window->findChild<QLineEdit*>(QStringLiteral("txtDomainCheck"));
-    auto* countLabel = window->findChild<QLabel*>(QStringLiteral("lblscancount"));
 
     // Select File plus Start The Scan on the joined corpus.
     domainBox->clear();
@@ -144,24 +144,36 @@ int main(int argc, char* argv[])
             showChanges(*window);
         });
     const std::size_t corpusEntries = window->results().count();
+    // How much of that is reading the file into memory, for comparison.
+    const double loadSeconds = bestOf([] {}, [&] { (void)tessaly::loadDocumentText(joined); });
     int rgMatches = 0;
     const double rgSeconds = ripgrepSeconds(joined, rgMatches);
 
-    // One million distinct addresses, all kept by the domain text.
-    services.dialogs.chooseNext(million);
-    window->cmdopen_Click();
-    domainBox->setText(QStringLiteral(".org"));
-    const double millionSeconds = bestOf([&] { window->selectFile(million); },
+    // One million distinct addresses, all kept by the domain text, in a window that has not
+    // scanned before, as after a start.
+    std::unique_ptr<Main> fresh;
+    const double millionSeconds = bestOf(
         [&] {
-            window->cmdscan_Click();
-            showChanges(*window);
+            fresh.reset();
+            fresh = std::make_unique<Main>(services.all());
+            fresh->setQuitHandler([] {});
+            fresh->show();
+            fresh->selectFile(million);
+            fresh->findChild<QLineEdit*>(QStringLiteral("txtDomainCheck"))->setText(QStringLiteral(".org"));
+            showChanges(*fresh);
+        },
+        [&] {
+            fresh->cmdscan_Click();
+            showChanges(*fresh);
         });
-    const auto* view = window->findChild<QTreeView*>(QStringLiteral("ListView1"));
+    const auto* view = fresh->findChild<QTreeView*>(QStringLiteral("ListView1"));
+    const auto* countLabel = fresh->findChild<QLabel*>(QStringLiteral("lblscancount"));
 
     std::printf("start to a shown main window:         %8.3f s  (target <= 0.300 s)\n", startSeconds);
     std::printf("Select File + scan, 15 copies (%.0f MB): %8.3f s  (%zu entries, file box %s)\n",
         static_cast<double>(QFileInfo(QString::fromStdString(joined)).size()) / 1e6, ourSeconds,
         corpusEntries, fileBox->text().isEmpty() ? "empty" : "set");
+    std::printf("  of which reading the file:          %8.3f s\n", loadSeconds);
     std::printf("rg -o on the same file:               %8.3f s  (%d matches)\n", rgSeconds, rgMatches);
     std::printf("ratio ours / rg:                      %8.2f    (target <= 0.33)\n", ourSeconds / rgSeconds);
     std::printf("scan keeping 1,000,000 addresses:     %8.3f s  (%d rows shown, \"%s\"; target <= 1 s)\n",

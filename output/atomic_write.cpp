@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tessaly {
 namespace {
@@ -29,7 +30,7 @@ std::string resolveTarget(const std::string& path)
 // New files get the usual permissions; an existing file keeps its own.
 mode_t modeFor(const std::string& target)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(target.c_str(), &info) == 0)
         return info.st_mode & 07777;
     const mode_t mask = ::umask(0);
@@ -53,33 +54,62 @@ bool writeAll(int fd, std::string_view bytes)
 
 } // namespace
 
+FileReplacement::FileReplacement(const std::string& path)
+    : target_(resolveTarget(path))
+{
+    struct stat info { };
+    if (::stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error_ = "It is not a regular file.";
+        return;
+    }
+    const auto slash = target_.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "./" : target_.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::string temporary = folder + "." + name + ".XXXXXX";
+    fd_ = ::mkstemp(temporary.data());
+    if (fd_ < 0) {
+        error_ = reasonFor(errno);
+        return;
+    }
+    temporary_ = std::move(temporary);
+    if (::fchmod(fd_, modeFor(target_)) != 0)
+        error_ = reasonFor(errno);
+}
+
+FileReplacement::~FileReplacement()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!committed_ && !temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+std::string FileReplacement::commit()
+{
+    if (!error_.empty())
+        return error_;
+    int error = 0;
+    if (::fsync(fd_) != 0)
+        error = errno;
+    if (::close(fd_) != 0 && error == 0)
+        error = errno;
+    fd_ = -1;
+    if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        return reasonFor(error);
+    committed_ = true;
+    return {};
+}
+
 std::string writeFileAtomically(const std::string& path, std::string_view bytes)
 {
-    const std::string target = resolveTarget(path);
-    struct stat info {};
-    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return "It is not a regular file.";
-
-    const auto slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
+    FileReplacement replacement(path);
+    if (!replacement.error().empty())
+        return replacement.error();
+    if (!writeAll(replacement.descriptor(), bytes))
         return reasonFor(errno);
-
-    int error = 0;
-    if (::fchmod(fd, modeFor(target)) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return reasonFor(error);
-    }
-    return {};
+    return replacement.commit();
 }
 
 } // namespace tessaly

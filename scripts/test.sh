@@ -5,6 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 scripts/setup.sh
+scripts/start-print-server.sh
 
 echo "== Build and test"
 scripts/build.sh build -DTESSALY_WERROR=ON
@@ -17,3 +18,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # The document loader's fuzz targets, 30 seconds each under AddressSanitizer and UBSan.
 scripts/fuzz.sh 30
+
+echo "== Debian package, menu entry, metainfo and the installed program"
+scripts/smoke-test.sh build

@@ -2,6 +2,7 @@
 
 #include "compare/windows/frmcompare_and_add.h"
 #include "compare/windows/frmcompare_and_delete.h"
+#include "ui/platform/qt_dialog_services.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -15,17 +16,6 @@
 #include <cmath>
 
 namespace tessaly {
-namespace {
-
-// The texts are written with a single CR for each line break; a label draws a CR as a blank,
-// so it gets the line feed it understands.
-QString withLineBreaks(const char* text)
-{
-    return QString::fromUtf8(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
-
-} // namespace
-
 frmoptions::frmoptions(AppServices services, QWidget* parent)
     : QDialog(parent)
     , services_(services)
@@ -122,8 +112,8 @@ void frmoptions::showModal(AppServices services, QWidget* parent)
 void frmoptions::Form_Load()
 {
     Label1->setText(
-        withLineBreaks("Remove duplicates from master list\r\rAdd new email(s) to master if found."));
-    Label2->setText(withLineBreaks("Remove all entries of master list\r\rIf present in compared list."));
+        toDisplayText("Remove duplicates from master list\r\rAdd new email(s) to master if found."));
+    Label2->setText(toDisplayText("Remove all entries of master list\r\rIf present in compared list."));
 }
 
 void frmoptions::cmdremove_Click()

@@ -157,6 +157,7 @@ void Main::buildControls()
     ListView1->header()->setSectionsMovable(true);
     ListView1->header()->setStretchLastSection(false);
     ListView1->viewport()->installEventFilter(this);
+    ListView1->installEventFilter(this);
 
     prg1 = new QProgressBar(Frame1);
     prg1->setObjectName(QStringLiteral("prg1"));

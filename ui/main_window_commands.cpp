@@ -10,6 +10,7 @@
 #include "ui/result_list_model.h"
 #include "ui/services/clipboard.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -161,6 +162,15 @@ bool Main::eventFilter(QObject* watched, QEvent* event)
             ListView1_MouseDown(press->button(), press->position().toPoint());
             return true;
         }
+    }
+    // The menu key opens the same menu, at the selected entry.
+    if (watched == ListView1 && event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        if (!results_.empty() && selectedRow()) {
+            const QRect entry = ListView1->visualRect(ListView1->currentIndex());
+            popup_(*mnuremove, ListView1->viewport()->mapToGlobal(entry.center()));
+        }
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -41,8 +41,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= shownCount_)
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: {
+    case Qt::DisplayRole: {
         const std::string_view text = address(index.row());
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }

@@ -13,9 +13,9 @@ TEST(FileFilter, SplitsDescriptionsAndPatterns)
         "All Files (*.*)|*.*|Text Files(*.txt)|*.txt|HTML Files (*.htm,*.html)|*.htm;*.html");
     ASSERT_EQ(filters.size(), 3u);
     EXPECT_EQ(filters[0].description, "All Files (*.*)");
-    EXPECT_EQ(filters[0].patterns, std::vector<std::string>{"*.*"});
+    EXPECT_EQ(filters[0].patterns, std::vector<std::string> {"*.*"});
     EXPECT_EQ(filters[1].description, "Text Files(*.txt)");
-    EXPECT_EQ(filters[2].patterns, (std::vector<std::string>{"*.htm", "*.html"}));
+    EXPECT_EQ(filters[2].patterns, (std::vector<std::string> {"*.htm", "*.html"}));
 }
 
 TEST(FileFilter, EdgeShapes)
@@ -23,7 +23,7 @@ TEST(FileFilter, EdgeShapes)
     EXPECT_TRUE(parseFilterString("").empty());
     const auto single = parseFilterString("Outlook CSV Format(*.csv)|*.csv");
     ASSERT_EQ(single.size(), 1u);
-    EXPECT_EQ(single[0].patterns, std::vector<std::string>{"*.csv"});
+    EXPECT_EQ(single[0].patterns, std::vector<std::string> {"*.csv"});
     const auto dangling = parseFilterString("Text|*.txt|Orphan");
     ASSERT_EQ(dangling.size(), 2u);
     EXPECT_TRUE(dangling[1].patterns.empty());

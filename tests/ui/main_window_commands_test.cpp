@@ -2,6 +2,7 @@
 #include "product_info.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenu>
 #include <QRadioButton>

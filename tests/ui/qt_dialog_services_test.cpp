@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace tessaly {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 TEST(QtDialogServices, CarriageReturnsBecomeLineBreaks)
 {
     EXPECT_EQ(toDisplayText("This will print 3  Email(s)\r\rAre you Sure ?"),
-              QStringLiteral("This will print 3  Email(s)\n\nAre you Sure ?"));
+        QStringLiteral("This will print 3  Email(s)\n\nAre you Sure ?"));
     EXPECT_EQ(toDisplayText("a\r\nb"), QStringLiteral("a\nb"));
     EXPECT_EQ(toDisplayText("caf\xc3\xa9"), QStringLiteral("caf\u00e9"));
 }
@@ -24,9 +24,9 @@ TEST(QtDialogServices, CarriageReturnsBecomeLineBreaks)
 TEST(QtDialogServices, FilterStringsBecomeQtNameFilters)
 {
     EXPECT_EQ(toQtNameFilters("All Files (*.*)|*.*|Text Files(*.txt)|*.txt"),
-              (QStringList{QStringLiteral("All Files (*.*) (*)"), QStringLiteral("Text Files(*.txt) (*.txt)")}));
+        (QStringList {QStringLiteral("All Files (*.*) (*)"), QStringLiteral("Text Files(*.txt) (*.txt)")}));
     EXPECT_EQ(toQtNameFilters("HTML Files (*.htm,*.html)|*.htm;*.html"),
-              QStringList{QStringLiteral("HTML Files (*.htm,*.html) (*.htm *.html)")});
+        QStringList {QStringLiteral("HTML Files (*.htm,*.html) (*.htm *.html)")});
 }
 
 struct BoxSeen {

@@ -16,7 +16,7 @@ public:
     void shellOpen(std::string_view target) override;
 };
 
-// A prompt as Qt shows it: every CR, and every CR LF pair, becomes a line break.
+// A prompt or label text as Qt shows it: every CR, and every CR LF pair, becomes a line break.
 QString toDisplayText(std::string_view prompt);
 
 // The filter string as Qt name filters, "Description (pattern pattern)". Windows' "*.*" means
