@@ -1,13 +1,21 @@
 #include "document/document_loader.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <sys/stat.h>
+#include "document/compound_file_text.h"
+#include "document/document_format.h"
+#include "document/file_reader.h"
+#include "document/office_package_text.h"
+#include "document/pdf_text.h"
+#include "document/rtf_to_text.h"
+#include "document/text_encoding.h"
+
+#include <new>
+#include <optional>
+#include <stdexcept>
 
 namespace tessaly {
 namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 DocumentText failure(std::string reason)
 {
@@ -16,41 +24,69 @@ DocumentText failure(std::string reason)
     return result;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+DocumentText success(std::string text)
+{
+    DocumentText result;
+    result.ok = true;
+    result.text = std::move(text);
+    return result;
+}
+
+// Plain text, HTML and anything unrecognised: the bytes as they are, without a UTF-8 byte-order mark.
+// The file's own buffer becomes the text, so nothing is copied.
+DocumentText plainText(std::string bytes)
+{
+    if (std::string_view(bytes).starts_with(kUtf8Bom))
+        bytes.erase(0, kUtf8Bom.size());
+    return success(std::move(bytes));
+}
+
+DocumentText convert(std::string bytes)
+{
+    switch (detectDocumentFormat(bytes)) {
+    case DocumentFormat::Rtf:
+        return success(rtfToText(bytes));
+    case DocumentFormat::Pdf: {
+        DocumentText pdf = pdfToText(bytes);
+        // A header found after other bytes may be a plain file that only mentions it.
+        if (!pdf.ok && !std::string_view(bytes).starts_with("%PDF-"))
+            return plainText(std::move(bytes));
+        return pdf;
+    }
+    case DocumentFormat::CompoundFile:
+        if (isEncryptedPackage(bytes))
+            return failure("The document is protected by a password.");
+        return success(compoundFileText(bytes));
+    case DocumentFormat::ZipArchive: {
+        std::optional<DocumentText> package = officePackageText(bytes);
+        if (!package)
+            break; // another kind of archive: unrecognised
+        return std::move(*package);
+    }
+    case DocumentFormat::Utf16LittleEndian:
+        return success(utf16ToUtf8(bytes, ByteOrder::LittleEndian));
+    case DocumentFormat::Utf16BigEndian:
+        return success(utf16ToUtf8(bytes, ByteOrder::BigEndian));
+    case DocumentFormat::PlainText:
+        break;
+    }
+    return plainText(std::move(bytes));
+}
 
 } // namespace
 
 DocumentText loadDocumentText(const std::string& path)
 {
-    // Only regular files are opened: a folder, pipe or device could block or never end.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return failure(std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
-        return failure("It is not a regular file.");
-
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return failure(std::strerror(errno));
-
-    DocumentText result;
+    FileBytes file = readRegularFile(path);
+    if (!file.ok)
+        return failure(std::move(file.error));
     try {
-        result.text.resize(static_cast<std::size_t>(info.st_size));
+        return convert(std::move(file.bytes));
     } catch (const std::bad_alloc&) {
-        return failure("The file is too large to be read into memory.");
+        return failure(kOutOfMemoryError);
+    } catch (const std::length_error&) {
+        return failure(kOutOfMemoryError);
     }
-    const std::size_t read = std::fread(result.text.data(), 1, result.text.size(), file.get());
-    if (std::ferror(file.get()))
-        return failure(std::strerror(errno));
-    result.text.resize(read);
-
-    constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-    if (std::string_view(result.text).starts_with(kUtf8Bom))
-        result.text.erase(0, kUtf8Bom.size());
-    result.ok = true;
-    return result;
 }
 
 } // namespace tessaly

@@ -16,5 +16,8 @@ scripts/build.sh build-sanitize -DTESSALY_WERROR=ON -DTESSALY_SANITIZE=ON -DTESS
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure --timeout 900
 
+# The document loader's fuzz targets, 30 seconds each under AddressSanitizer and UBSan.
+scripts/fuzz.sh 30
+
 echo "== Debian package, menu entry, metainfo and the installed program"
 scripts/smoke-test.sh build

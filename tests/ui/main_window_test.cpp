@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, AFileThatCannotBeReadIsReportedAndTheLoadedDocumentStaysN
     const Message& message = dialogs_.messages[0];
     EXPECT_EQ(message.title, "Select File");
     EXPECT_EQ(message.icon, MessageIcon::Exclamation);
-    EXPECT_EQ(message.prompt, "Tessaly could not read\r" + missing + "\rNo such file or directory");
+    EXPECT_EQ(message.prompt, "Tessaly could not read\r" + missing + "\rThe file does not exist.");
     EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), loaded);
     EXPECT_EQ(window_->document().text, "ann@example.org");
     EXPECT_TRUE(window_->results().empty()) << "the list is cleared first, as always";

@@ -1,0 +1,329 @@
+// Timed driver for the document loader, run by hand: document_bench [work folder]
+// Generates its inputs in a temporary folder and compares, in one run and on the same files:
+//   - the RTF converter on a text-dense and a picture-heavy RTF (>= 50 MB each) with `unrtf --text`;
+//   - PDF text with `pdftotext` on the same PDF;
+//   - loading a 100 MB plain file with reading it into memory.
+#include "document/document_loader.h"
+#include "document/rtf_to_text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kRtfSize = 50 * 1000 * 1000 + 1;
+constexpr int kRepeats = 3;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+// CPU seconds (user and system) of this process, and of its finished child processes: the machine
+// may be shared, so CPU time compares the two sides more fairly than the clock on the wall.
+double ownCpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double childCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The least CPU time of several runs, in seconds.
+double bestTime(const std::function<void()>& work, int repeats = kRepeats)
+{
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        const double start = ownCpuSeconds();
+        work();
+        best = std::min(best, ownCpuSeconds() - start);
+    }
+    return best;
+}
+
+struct CommandTime {
+    double cpuSeconds = 0;
+    bool finished = true; // false when it ran past its time limit and was stopped
+};
+
+// The CPU time of `command`, stopped after `limitSeconds` on the clock.
+CommandTime timedCommand(const std::string& command, int limitSeconds = 600, const fs::path& folder = ".")
+{
+    const double start = childCpuSeconds();
+    const int status = std::system(
+        ("cd '" + folder.string() + "' && timeout " + std::to_string(limitSeconds) + " " + command).c_str());
+    CommandTime time;
+    time.cpuSeconds = childCpuSeconds() - start;
+    time.finished = !(WIFEXITED(status) && WEXITSTATUS(status) == 124);
+    if (time.finished && status != 0)
+        std::fprintf(stderr, "command failed: %s\n", command.c_str());
+    return time;
+}
+
+double commandTime(const std::string& command, int repeats = kRepeats)
+{
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i)
+        best = std::min(best, timedCommand(command).cpuSeconds);
+    return best;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+// A line of UTF-8 text as RTF: delimiters escaped, other characters as \uN with a "?" fallback.
+std::string rtfEscape(const std::string& line)
+{
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            char32_t point = length == 1 ? c : c & (0x7F >> length);
+            for (int k = 1; k < length && i + 1 < line.size(); ++k)
+                point = (point << 6) | (static_cast<unsigned char>(line[++i]) & 0x3F);
+            if (point > 0xFFFF)
+                point = 0xFFFD;
+            out += "\\u"
+                + std::to_string(point > 32767 ? static_cast<int>(point) - 65536 : static_cast<int>(point))
+                + "\\'3f";
+        }
+    }
+    return out;
+}
+
+// The document head of a word processor's RTF: font, colour and style tables and information.
+const std::string kRtfHead
+    = "{\\rtf1\\ansi\\deff3\\adeflang1025\n"
+      "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}{\\f3\\froman\\fprq2\\fcharset0 Liberation "
+      "Serif{\\*\\falt Times New Roman};}{\\f5\\fnil\\fprq0\\fcharset0 Liberation Mono{\\*\\falt Courier "
+      "New};}}\n"
+      "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;\\red128\\green128\\blue128;}\n"
+      "{\\stylesheet{\\s0\\snext0\\rtlch\\af6\\afs24\\alang1081 "
+      "\\ltrch\\lang1033\\langfe2052\\hich\\af5\\loch"
+      "\\nowidctlpar\\hyphpar0\\ltrpar\\f5\\fs20\\cf0\\lang1033\\kerning1\\dbch\\af6\\langfe2052 Normal;}}\n"
+      "{\\info{\\creatim\\yr2024\\mo1\\dy1\\hr0\\min0}{\\revtim\\yr2024\\mo1\\dy1\\hr0\\min0}}\n"
+      "\\formshade\\paperh16838\\paperw11906\\margl1134\\margr1134\\margt1134\\margb1134\\sectd\\sbknone\n";
+
+// The paragraph markup the same word processor writes before each paragraph's text.
+const std::string kParagraphStart
+    = "\\pard\\plain \\s0\\rtlch\\af6\\afs24\\alang1081 \\ltrch\\lang1033\\langfe2052\\hich\\af5\\loch"
+      "\\nowidctlpar\\hyphpar0\\ltrpar\\f5\\fs20\\cf0\\lang1033\\kerning1\\dbch\\af6\\langfe2052\\ql\\ltrpar{"
+      "\\loch\n";
+
+std::string textDenseRtf(const std::vector<std::string>& text, std::size_t size = kRtfSize)
+{
+    std::string rtf = kRtfHead;
+    for (std::size_t i = 0; rtf.size() < size; i = (i + 1) % text.size())
+        rtf += kParagraphStart + rtfEscape(text[i]) + "}\\par\n";
+    return rtf + "}";
+}
+
+// A picture of 64 KB (128 KB of hex) after every twenty paragraphs: pictures are 95% of the bytes.
+std::string pictureHeavyRtf(const std::vector<std::string>& text, std::size_t size = kRtfSize)
+{
+    std::mt19937 random(42);
+    const char* hex = "0123456789abcdef";
+    std::string picture = "{\\*\\shppict{\\pict\\pngblip\\picw800\\pich600\\picwgoal12000\\pichgoal9000\n";
+    for (int i = 0; i < 64 * 1024; ++i) {
+        const unsigned byte = random() & 0xFF;
+        picture += hex[byte >> 4];
+        picture += hex[byte & 15];
+        if (i % 64 == 63)
+            picture += '\n';
+    }
+    picture += "}}";
+    std::string rtf = kRtfHead;
+    for (std::size_t i = 0; rtf.size() < size;) {
+        for (int paragraph = 0; paragraph < 20; ++paragraph, i = (i + 1) % text.size())
+            rtf += kParagraphStart + rtfEscape(text[i]) + "}\\par\n";
+        rtf += kParagraphStart + picture + "\\par\n";
+    }
+    return rtf + "}";
+}
+
+// A PDF of `pages` pages in a standard font, 60 lines of the text a page.
+std::string pdfOf(const std::vector<std::string>& text, int pages)
+{
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    const auto object = [&](const std::string& body) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    std::string kids;
+    for (int page = 0; page < pages; ++page)
+        kids += std::to_string(4 + 2 * page) + " 0 R ";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    std::size_t line = 0;
+    for (int page = 0; page < pages; ++page) {
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+               "/Contents "
+            + std::to_string(5 + 2 * page) + " 0 R >>");
+        std::string content = "BT /F1 9 Tf 11 TL 36 770 Td\n";
+        for (int row = 0; row < 60; ++row, line = (line + 1) % text.size()) {
+            std::string shown;
+            for (const char c : text[line].substr(0, 110)) {
+                if (static_cast<unsigned char>(c) >= 0x80)
+                    continue;
+                if (c == '(' || c == ')' || c == '\\')
+                    shown += '\\';
+                shown += c;
+            }
+            content += "(" + shown + ") '\n";
+        }
+        content += "ET";
+        object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The converter against `unrtf --text` on the same file, run in the file's folder, where it writes the
+// pictures it finds; unrtf is stopped after kPeerLimit seconds,
+// which then gives a lower bound for the ratio.
+void reportRtf(const char* name, const fs::path& file)
+{
+    constexpr int kPeerLimit = 150;
+    const std::string rtf = readFile(file);
+    std::size_t textSize = 0;
+    const double ours = bestTime([&] { textSize = tessaly::rtfToText(rtf).size(); });
+    const double megabytes = static_cast<double>(rtf.size()) / 1e6;
+    std::printf("RTF %-14s %6.1f MB -> %5.1f MB text: converter %.3f CPU s (%.0f MB/s)\n", name, megabytes,
+        static_cast<double>(textSize) / 1e6, ours, megabytes / ours);
+    const CommandTime peer = timedCommand(
+        "unrtf --text '" + file.string() + "' > /dev/null 2>&1", kPeerLimit, file.parent_path());
+    if (peer.finished)
+        std::printf("    unrtf --text %.3f CPU s (%.1f MB/s): converter %.1fx faster\n", peer.cpuSeconds,
+            megabytes / peer.cpuSeconds, peer.cpuSeconds / ours);
+    else
+        std::printf("    unrtf --text stopped unfinished after %d s on the clock, %.1f CPU s: converter more "
+                    "than %.0fx faster\n",
+            kPeerLimit, peer.cpuSeconds, peer.cpuSeconds / ours);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const fs::path corpus = fs::path(TESSALY_SOURCE_DIR) / "../shared/bench/input-text.txt";
+    const fs::path sharedCorpus = fs::exists(corpus) ? corpus : fs::path("/work/shared/bench/input-text.txt");
+    const std::string input = readFile(sharedCorpus);
+    if (input.empty()) {
+        std::fprintf(stderr, "cannot read %s\n", sharedCorpus.c_str());
+        return 1;
+    }
+    const std::vector<std::string> text = lines(input);
+
+    const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tessaly-document-bench";
+    fs::create_directories(work);
+    std::printf("Inputs in %s\n", work.c_str());
+
+    const fs::path dense = work / "text-dense.rtf";
+    const fs::path pictures = work / "picture-heavy.rtf";
+    const fs::path pdf = work / "pages.pdf";
+    const fs::path plain = work / "plain.txt";
+    writeFile(dense, textDenseRtf(text));
+    writeFile(pictures, pictureHeavyRtf(text));
+    writeFile(pdf, pdfOf(text, 1000));
+    {
+        std::string copies;
+        copies.reserve(input.size() * 15);
+        for (int i = 0; i < 15; ++i)
+            copies += input;
+        writeFile(plain, copies);
+    }
+
+    {
+        std::size_t textSize = 0;
+        const double ours = bestTime([&] { textSize = tessaly::loadDocumentText(pdf.string()).text.size(); });
+        const double peer = commandTime("pdftotext '" + pdf.string() + "' /dev/null");
+        const double peerRaw = commandTime("pdftotext -raw '" + pdf.string() + "' /dev/null");
+        std::printf(
+            "PDF 1000 pages (%.1f MB text): loader %.3f CPU s, pdftotext %.3f CPU s (%.2fx its time), "
+            "pdftotext -raw %.3f CPU s (%.2fx)\n",
+            static_cast<double>(textSize) / 1e6, ours, peer, ours / peer, peerRaw, ours / peerRaw);
+    }
+
+    {
+        const double ours = bestTime([&] { (void)tessaly::loadDocumentText(plain.string()); }, 5);
+        const double peer = bestTime(
+            [&] {
+                std::FILE* file = std::fopen(plain.c_str(), "rb");
+                std::string bytes(fs::file_size(plain), '\0');
+                const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+                std::fclose(file);
+                if (read != bytes.size())
+                    std::fprintf(stderr, "short read\n");
+            },
+            5);
+        std::printf("Plain %.1f MB: loader %.3f CPU s, reading into memory %.3f CPU s (%.2fx its time)\n",
+            static_cast<double>(fs::file_size(plain)) / 1e6, ours, peer, ours / peer);
+    }
+
+    reportRtf("text-dense", dense);
+    reportRtf("picture-heavy", pictures);
+    // The same kinds of file at a tenth of the size, which unrtf finishes.
+    writeFile(dense, textDenseRtf(text, kRtfSize / 10));
+    writeFile(pictures, pictureHeavyRtf(text, kRtfSize / 10));
+    reportRtf("text-dense", dense);
+    reportRtf("picture-heavy", pictures);
+
+    if (argc <= 1)
+        fs::remove_all(work);
+    return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+namespace tessaly {
+
+// The kinds of file the loader turns into text, told apart by their content.
+enum class DocumentFormat {
+    PlainText, // also HTML and anything not recognised
+    Utf16LittleEndian,
+    Utf16BigEndian,
+    Rtf,
+    Pdf,
+    CompoundFile, // legacy Word, Excel and PowerPoint
+    ZipArchive, // Office Open XML, OpenDocument, or another archive
+};
+
+// Recognises the format by the file's signature, never by its name.
+DocumentFormat detectDocumentFormat(std::string_view bytes);
+
+} // namespace tessaly

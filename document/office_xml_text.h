@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tessaly {
+
+// Which family of office XML a part belongs to.
+enum class OfficeXmlDialect {
+    OfficeOpenXml, // .docx .xlsx .pptx: text in <t> (and string results in <v>), links in .rels parts
+    OpenDocument, // .odt .ods .odp: text in <text:p> and <text:h>, links in xlink:href
+};
+
+// Streams one XML part and appends its displayed text to `out`: entities decoded, a line break at
+// each paragraph, row or cell end, and hyperlink targets on lines of their own. Expat's protection
+// against entity expansion stays on; external entities are never loaded.
+class OfficeXmlText {
+public:
+    enum class Status { Ok, Malformed, TooMuchText };
+
+    // Stops with TooMuchText once `out` would pass `outputLimit` bytes.
+    OfficeXmlText(OfficeXmlDialect dialect, std::string& out, std::uint64_t outputLimit);
+    OfficeXmlText(const OfficeXmlText&) = delete;
+    OfficeXmlText& operator=(const OfficeXmlText&) = delete;
+    ~OfficeXmlText();
+
+    // Feeds the next chunk of the part; false once parsing has stopped.
+    bool feed(std::string_view chunk);
+    // Ends the part; the hyperlink targets follow its text.
+    Status finish();
+
+    struct Handler; // expat's callbacks
+
+private:
+    void* parser_; // XML_Parser
+    Handler* handler_;
+    Status status_ = Status::Ok;
+};
+
+} // namespace tessaly

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaly {
+
+// A read-only zip archive held in memory, whose entries are read in chunks, so an entry's size never
+// has to fit in memory.
+class ZipArchive {
+public:
+    // The archive in `bytes`, which must outlive it, or nullptr when it is not a readable zip archive.
+    static std::unique_ptr<ZipArchive> open(std::string_view bytes);
+
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+    ~ZipArchive();
+
+    // The names of the entries, by index.
+    const std::vector<std::string>& entryNames() const { return names_; }
+    bool contains(std::string_view name) const;
+
+    enum class ReadResult { Complete, Stopped, Damaged };
+    // Passes the decompressed content of entry `index` to `consume` chunk by chunk until it returns false.
+    ReadResult read(std::size_t index, const std::function<bool(std::string_view)>& consume) const;
+    // The first `limit` bytes of the entry called `name`; empty when there is no such entry.
+    std::string readPrefix(std::string_view name, std::size_t limit) const;
+
+private:
+    explicit ZipArchive(void* archive);
+
+    void* archive_; // zip_t
+    std::vector<std::string> names_;
+};
+
+} // namespace tessaly

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang under AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs each for the given number of seconds, seeded with the document fixtures: fuzz.sh <seconds>
+# The fuzzers' own log goes to a file that is shown only when a target fails.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${1:?usage: fuzz.sh <seconds>}
+out="$root/build-fuzz"
+mkdir -p "$out"
+
+compiler=clang++-14
+flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+       -fno-omit-frame-pointer -I"$root")
+document="$root/document"
+fixtures="$root/tests/data/document"
+
+build() { # build <target> <libraries...> -- <sources...>
+  local target=$1
+  shift
+  local libraries=()
+  while [[ $1 != -- ]]; do libraries+=("$1"); shift; done
+  shift
+  "$compiler" "${flags[@]}" "$@" "${libraries[@]}" -o "$out/$target"
+}
+
+run() { # run <target> <seed files...>
+  local target=$1
+  shift
+  local corpus="$out/$target-corpus"
+  mkdir -p "$corpus"
+  cp "$@" "$corpus/"
+  local log="$out/$target.log"
+  echo "  $target: ${seconds}s"
+  if ! (cd "$out" && "./$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=25 \
+          -max_len=65536 "$corpus") > "$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "$target failed; the whole log is in $log" >&2
+    return 1
+  fi
+}
+
+echo "== Fuzzing, ${seconds}s a target"
+build rtf_to_text_fuzzer -- "$root/tests/fuzz/rtf_to_text_fuzzer.cpp" \
+  "$document/rtf_to_text.cpp" "$document/rtf_code_pages.cpp" "$document/rtf_keywords.cpp" "$document/text_encoding.cpp"
+build office_package_fuzzer $(pkg-config --libs libzip expat) -- "$root/tests/fuzz/office_package_fuzzer.cpp" \
+  "$document/office_package_text.cpp" "$document/office_xml_text.cpp" "$document/zip_archive.cpp"
+
+run rtf_to_text_fuzzer "$fixtures"/*.rtf
+run office_package_fuzzer "$fixtures"/*.docx "$fixtures"/*.xlsx "$fixtures"/*.pptx "$fixtures"/*.odt \
+  "$fixtures"/*.ods "$fixtures"/*.odp

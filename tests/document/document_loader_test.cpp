@@ -1,0 +1,157 @@
+#include "document/document_loader.h"
+#include "engine/address_recognizer.h"
+#include "temporary_folder.h"
+#include "zip_builder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tessaly {
+namespace {
+
+using namespace std::string_literals;
+using testing::TemporaryFolder;
+using ::testing::UnorderedElementsAreArray;
+
+std::set<std::string> addressesIn(std::string_view text)
+{
+    std::set<std::string> found;
+    for (const std::string_view address : findAddresses(text))
+        found.emplace(address);
+    return found;
+}
+
+const std::vector<std::string> kLetterAddresses = {"header.contact@example.net", "alice.smith@example.com",
+    "zoe.mueller@example.de", "ar.clerk@acme-widgets.example.net", "bob_jones@mail.example.org"};
+
+std::vector<std::string> with(std::vector<std::string> addresses, const std::string& extra)
+{
+    addresses.push_back(extra);
+    return addresses;
+}
+
+TEST(DocumentLoader, EveryFixtureGivesItsAddresses)
+{
+    const std::vector<std::string> textAddresses = {"alice.smith@example.com", "zoe.mueller@example.de"};
+    const std::vector<std::string> contactAddresses = {"alice.smith@example.com",
+        "bob_jones@mail.example.org", "sales-eu@shop.example.co.uk", "zoe.mueller@example.de"};
+    const std::vector<std::string> slideAddresses = {"alice.smith@example.com", "bob_jones@mail.example.org"};
+    struct Case {
+        const char* file;
+        std::vector<std::string> addresses;
+    };
+    const Case cases[] = {
+        // The RTF and PDF show the link's text only; the other formats also hold its target.
+        {"letter.rtf", kLetterAddresses},
+        {"letter.pdf", kLetterAddresses}, // the PDF wraps ar.clerk@acme- at the line end
+        {"letter.doc", with(kLetterAddresses, "office@example.com")},
+        {"letter.docx", with(kLetterAddresses, "office@example.com")},
+        {"letter.odt", with(kLetterAddresses, "office@example.com")},
+        {"contacts.xls", contactAddresses},
+        {"contacts.xlsx", contactAddresses},
+        {"contacts.ods", contactAddresses},
+        {"slides.pptx", slideAddresses},
+        {"slides.odp", slideAddresses},
+        {"letter.html", {"alice.smith@example.com", "office@example.com"}},
+        {"letter.txt", textAddresses},
+        {"letter-utf8-bom.txt", textAddresses},
+        {"letter-utf16le-bom.txt", textAddresses},
+        {"letter-utf16le.txt", textAddresses},
+        {"letter-utf16be-bom.txt", textAddresses},
+    };
+    for (const Case& c : cases) {
+        const DocumentText document = loadDocumentText((testing::documentFixtures() / c.file).string());
+        ASSERT_TRUE(document.ok) << c.file << ": " << document.error;
+        EXPECT_THAT(addressesIn(document.text), UnorderedElementsAreArray(c.addresses)) << c.file;
+    }
+}
+
+TEST(DocumentLoader, TextFilesBecomeUtf8)
+{
+    const std::string expected = "Dear customer, please write to alice.smith@example.com.\n"
+                                 "Zo\u00EB M\u00FCller (zoe.mueller@example.de) answers in German.\n";
+    for (const char* file : {"letter.txt", "letter-utf8-bom.txt", "letter-utf16le-bom.txt",
+             "letter-utf16le.txt", "letter-utf16be-bom.txt"}) {
+        const DocumentText document = loadDocumentText((testing::documentFixtures() / file).string());
+        EXPECT_EQ(document.text, expected) << file;
+    }
+}
+
+TEST(DocumentLoader, UnrecognisedContentIsKeptAsItIs)
+{
+    TemporaryFolder folder;
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"8-bit text", "caf\xE9 a@b.cd"},
+        {"binary with zero bytes", "\x01\x00\x02\x00\x00\x00xy"s},
+        {"a zip archive of another kind", testing::makeZip({{"readme.txt", "a@b.cd"}})},
+        {"a PDF header after other text", "notes about %PDF-1.4 headers"},
+        {"a name that claims another format", "plain"},
+    };
+    for (const Case& c : cases) {
+        const DocumentText document = loadDocumentText(folder.write("file.pdf", c.content));
+        EXPECT_TRUE(document.ok) << c.name;
+        EXPECT_EQ(document.text, c.content) << c.name;
+    }
+}
+
+TEST(DocumentLoader, FilesThatCannotBeReadGiveTheirReason)
+{
+    TemporaryFolder folder;
+    const std::string fifo = (folder.path() / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A sparse file larger than the machine's memory takes no room on the disk.
+    const std::string huge = folder.write("huge.txt", "");
+    const auto memory = static_cast<off_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+    ASSERT_EQ(::truncate(huge.c_str(), 2 * memory), 0);
+    struct Case {
+        std::string path;
+        const char* error;
+    };
+    const Case cases[] = {
+        {(folder.path() / "missing.txt").string(), "The file does not exist."},
+        {(folder.path() / "missing" / "file.txt").string(), "The file does not exist."},
+        {folder.path().string(), "It is not a regular file."},
+        {fifo, "It is not a regular file."}, // refused without waiting for a writer
+        {"/dev/zero", "It is not a regular file."},
+        {huge, "There is not enough memory to read the file."},
+        {(testing::documentFixtures() / "letter-locked.pdf").string(),
+            "The PDF file is protected by a password."},
+        {folder.write("damaged.pdf", "%PDF-1.4\n1 0 obj garbage"), "The PDF file is damaged."},
+        {folder.write("damaged.docx", "PK\x03\x04 not really an archive"), "The document is damaged."},
+        {folder.write("encrypted.docx",
+             "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0"s),
+            "The document is protected by a password."},
+    };
+    for (const Case& c : cases) {
+        const DocumentText document = loadDocumentText(c.path);
+        EXPECT_FALSE(document.ok) << c.path;
+        EXPECT_EQ(document.error, c.error) << c.path;
+        EXPECT_TRUE(document.text.empty()) << c.path;
+    }
+}
+
+TEST(DocumentLoader, UnreadableFileSaysPermissionDenied)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser may read any file";
+    TemporaryFolder folder;
+    const std::string path = folder.write("secret.txt", "a@b.cd");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    const DocumentText document = loadDocumentText(path);
+    EXPECT_FALSE(document.ok);
+    EXPECT_EQ(document.error, "Permission denied.");
+}
+
+} // namespace
+} // namespace tessaly
