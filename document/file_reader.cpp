@@ -1,10 +1,14 @@
 #include "document/file_reader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +40,49 @@ public:
 private:
     int fd_;
 };
+
+// A large file read into ordinary 4 KiB pages spends most of its time faulting them in, one
+// at a time. Asking for huge pages before the buffer is first touched cuts that to a few
+// hundred faults; where the system offers none, the advice is ignored.
+void preferHugePages(char* data, std::size_t size)
+{
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    if (size < 2 * kHugePage)
+        return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Files from this size on are read in two halves at once.
+constexpr std::size_t kSplitReadSize = std::size_t{32} << 20;
+
+struct SpanRead {
+    std::size_t filled = 0;
+    int error = 0;
+};
+
+// Reads up to `length` bytes from `offset` on; stops early at the end of the file.
+SpanRead readSpan(int fd, char* into, std::size_t offset, std::size_t length)
+{
+    SpanRead span;
+    while (span.filled < length) {
+        const ssize_t count = ::pread(fd, into + span.filled, length - span.filled,
+                                      static_cast<off_t>(offset + span.filled));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            span.error = errno;
+            break;
+        }
+        if (count == 0)
+            break;
+        span.filled += static_cast<std::size_t>(count);
+    }
+    return span;
+}
 
 } // namespace
 
@@ -90,6 +137,8 @@ FileBytes readRegularFile(const std::string& path)
 
     FileBytes result;
     try {
+        result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+        preferHugePages(result.bytes.data(), result.bytes.capacity());
         result.bytes.resize(static_cast<std::size_t>(info.st_size));
     } catch (const std::bad_alloc&) {
         return failure(kOutOfMemoryError);
@@ -98,19 +147,26 @@ FileBytes readRegularFile(const std::string& path)
     }
 
     // A file that shrinks while it is read gives what it still holds; one that grows is read up to the
-    // size it had when it was opened.
-    std::size_t filled = 0;
-    while (filled < result.bytes.size()) {
-        const ssize_t count = ::read(file.get(), result.bytes.data() + filled, result.bytes.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return failure(describeFileError(errno));
+    // size it had when it was opened. A large file is read in two halves at once, which halves the
+    // time spent copying it and faulting in its pages.
+    const std::size_t size = result.bytes.size();
+    std::size_t firstHalf = size >= kSplitReadSize ? size / 2 : size;
+    SpanRead second;
+    std::thread secondReader;
+    if (firstHalf < size) {
+        try {
+            secondReader = std::thread(
+                [&] { second = readSpan(file.get(), result.bytes.data() + firstHalf, firstHalf, size - firstHalf); });
+        } catch (const std::system_error&) {
+            firstHalf = size; // no thread to be had: read it all here
         }
-        if (count == 0)
-            break;
-        filled += static_cast<std::size_t>(count);
     }
+    const SpanRead first = readSpan(file.get(), result.bytes.data(), 0, firstHalf);
+    if (secondReader.joinable())
+        secondReader.join();
+    if (first.error != 0 || second.error != 0)
+        return failure(describeFileError(first.error != 0 ? first.error : second.error));
+    const std::size_t filled = first.filled < firstHalf ? first.filled : firstHalf + second.filled;
     result.bytes.resize(filled);
     result.ok = true;
     return result;

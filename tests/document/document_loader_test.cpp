@@ -105,6 +105,18 @@ TEST(DocumentLoader, UnrecognisedContentIsKeptAsItIs)
     }
 }
 
+TEST(DocumentLoader, ALargeFileIsReadWholeAndInOrder)
+{
+    // Large files are read in two halves at once; every byte must land in its place.
+    TemporaryFolder folder;
+    std::string content(40u << 20, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    const DocumentText document = loadDocumentText(folder.write("large.txt", content));
+    ASSERT_TRUE(document.ok);
+    EXPECT_TRUE(document.text == content);
+}
+
 TEST(DocumentLoader, FilesThatCannotBeReadGiveTheirReason)
 {
     TemporaryFolder folder;
