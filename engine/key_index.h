@@ -5,6 +5,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaly {
 
 // A hash index from key hashes to entry numbers; the entries and their keys live with the
@@ -59,6 +63,7 @@ private:
         std::uint32_t overflow;
         std::uint32_t entries[kLanes];
     };
+    static_assert(offsetof(Bucket, overflow) == sizeof(Bucket::tags), "the tags and the count fill 32 bytes");
 
     static std::uint32_t tagOf(std::uint32_t hash) { return hash | 1u; }
     std::size_t homeOf(std::uint32_t tag) const
@@ -66,12 +71,26 @@ private:
         return static_cast<std::size_t>((static_cast<std::uint64_t>(tag) * buckets_.size()) >> 32);
     }
     std::size_t nextOf(std::size_t bucket) const { return bucket + 1 == buckets_.size() ? 0 : bucket + 1; }
+    // One bit per lane whose tag is `tag`.
     static unsigned lanesHolding(const Bucket& bucket, std::uint32_t tag)
     {
+#if defined(__SSE2__)
+        // Two vector compares instead of seven scalar ones; the second load takes in the
+        // overflow count, whose bit the mask drops.
+        const __m128i wanted = _mm_set1_epi32(static_cast<int>(tag));
+        const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(&bucket.tags[0]));
+        const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(&bucket.tags[4]));
+        const unsigned lowLanes
+            = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, wanted))));
+        const unsigned highLanes
+            = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, wanted))));
+        return (lowLanes | highLanes << 4) & ((1u << kLanes) - 1);
+#else
         unsigned lanes = 0;
         for (unsigned lane = 0; lane < kLanes; ++lane)
             lanes |= static_cast<unsigned>(bucket.tags[lane] == tag) << lane;
         return lanes;
+#endif
     }
     void place(std::uint32_t tag, std::uint32_t entry);
     void grow();

@@ -1,7 +1,5 @@
 #include "engine/result_list.h"
 
-#include "engine/ascii_case.h"
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -42,19 +40,13 @@ ResultList& ResultList::operator=(ResultList&& other) noexcept
     return *this;
 }
 
-bool ResultList::append(std::string_view address)
+void ResultList::appendNew(std::string_view address, std::uint32_t hash)
 {
-    const std::uint32_t hash = caseFoldedHash(address);
-    const auto sameKey
-        = [&](std::uint32_t entry) { return equalIgnoringAsciiCase(address, viewOf(entries_[entry])); };
-    if (index_.find(hash, sameKey))
-        return false;
     if (entries_.size() >= std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("ResultList holds too many entries");
     index_.insert(hash, static_cast<std::uint32_t>(entries_.size()));
     entries_.push_back({store(address), address.size(), hash, true});
     ++liveCount_;
-    return true;
 }
 
 bool ResultList::remove(std::string_view key)
@@ -115,13 +107,6 @@ std::vector<std::string_view> ResultList::texts() const
     for (const Entry& entry : entries_)
         all.push_back(viewOf(entry));
     return all;
-}
-
-std::optional<KeyIndex::Slot> ResultList::find(std::string_view key) const
-{
-    const auto sameKey
-        = [&](std::uint32_t entry) { return equalIgnoringAsciiCase(key, viewOf(entries_[entry])); };
-    return index_.find(caseFoldedHash(key), sameKey);
 }
 
 const char* ResultList::store(std::string_view text)

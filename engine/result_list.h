@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ascii_case.h"
 #include "engine/key_index.h"
 
 #include <cstddef>
@@ -26,8 +27,16 @@ public:
     ResultList(ResultList&& other) noexcept;
     ResultList& operator=(ResultList&& other) noexcept;
 
-    // Appends the address unless its key is present; true when it was added.
-    bool append(std::string_view address);
+    // Appends the address unless its key is present; true when it was added. Inline, as a
+    // scan appends every match and most of a long document's matches are repeats.
+    bool append(std::string_view address)
+    {
+        const std::uint32_t hash = caseFoldedHash(address);
+        if (find(address, hash))
+            return false;
+        appendNew(address, hash);
+        return true;
+    }
     // Removes the entry whose key matches; true when there was one.
     bool remove(std::string_view key);
     // Removes the entry at a 0-based position; a position past the end changes nothing.
@@ -53,7 +62,14 @@ private:
     };
 
     std::string_view viewOf(const Entry& entry) const { return {entry.data, entry.size}; }
-    std::optional<KeyIndex::Slot> find(std::string_view key) const;
+    std::optional<KeyIndex::Slot> find(std::string_view key, std::uint32_t hash) const
+    {
+        const auto sameKey
+            = [&](std::uint32_t entry) { return equalIgnoringAsciiCase(key, viewOf(entries_[entry])); };
+        return index_.find(hash, sameKey);
+    }
+    std::optional<KeyIndex::Slot> find(std::string_view key) const { return find(key, caseFoldedHash(key)); }
+    void appendNew(std::string_view address, std::uint32_t hash);
     const char* store(std::string_view text);
     void removeEntry(KeyIndex::Slot slot);
     // Removal only marks its entry, so that it takes constant time; the first query by
