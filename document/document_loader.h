@@ -7,7 +7,7 @@ namespace tessaly {
 // A document's plain text, or why it could not be read.
 struct DocumentText {
     bool ok = false;
-    std::string text;  // UTF-8, or the file's own 8-bit bytes
+    std::string text; // UTF-8, or the file's own 8-bit bytes
     std::string error; // a reason a message can show, when !ok
 };
 

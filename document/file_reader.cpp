@@ -6,10 +6,10 @@
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace tessaly {
@@ -46,7 +46,7 @@ private:
 // hundred faults; where the system offers none, the advice is ignored.
 void preferHugePages(char* data, std::size_t size)
 {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    constexpr std::uintptr_t kHugePage = std::uintptr_t {2} << 20;
     if (size < 2 * kHugePage)
         return;
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
@@ -57,7 +57,7 @@ void preferHugePages(char* data, std::size_t size)
 }
 
 // Files from this size on are read in two halves at once.
-constexpr std::size_t kSplitReadSize = std::size_t{32} << 20;
+constexpr std::size_t kSplitReadSize = std::size_t {32} << 20;
 
 struct SpanRead {
     std::size_t filled = 0;
@@ -69,8 +69,8 @@ SpanRead readSpan(int fd, char* into, std::size_t offset, std::size_t length)
 {
     SpanRead span;
     while (span.filled < length) {
-        const ssize_t count = ::pread(fd, into + span.filled, length - span.filled,
-                                      static_cast<off_t>(offset + span.filled));
+        const ssize_t count
+            = ::pread(fd, into + span.filled, length - span.filled, static_cast<off_t>(offset + span.filled));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -155,8 +155,9 @@ FileBytes readRegularFile(const std::string& path)
     std::thread secondReader;
     if (firstHalf < size) {
         try {
-            secondReader = std::thread(
-                [&] { second = readSpan(file.get(), result.bytes.data() + firstHalf, firstHalf, size - firstHalf); });
+            secondReader = std::thread([&] {
+                second = readSpan(file.get(), result.bytes.data() + firstHalf, firstHalf, size - firstHalf);
+            });
         } catch (const std::system_error&) {
             firstHalf = size; // no thread to be had: read it all here
         }

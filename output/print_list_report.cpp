@@ -22,8 +22,8 @@ void reportFailure(DialogServices& dialogs)
 
 // Asks for a PDF file in place of the missing printer: a printer that writes it, or nullptr
 // when the user declined or cancelled.
-std::unique_ptr<TextPrinter> offerPdfInstead(DialogServices& dialogs, PrinterProvider& printers,
-                                             FileDialogObject& fileDialog)
+std::unique_ptr<TextPrinter> offerPdfInstead(
+    DialogServices& dialogs, PrinterProvider& printers, FileDialogObject& fileDialog)
 {
     Message question;
     question.prompt = "No printer is installed.\r\rSave the list as a PDF file instead?";
@@ -44,7 +44,7 @@ std::unique_ptr<TextPrinter> offerPdfInstead(DialogServices& dialogs, PrinterPro
 } // namespace
 
 void printListReport(const std::vector<std::string_view>& addresses, DialogServices& dialogs,
-                     PrinterProvider& printers, FileDialogObject& fileDialog)
+    PrinterProvider& printers, FileDialogObject& fileDialog)
 {
     std::unique_ptr<TextPrinter> printer = printers.openDefaultPrinter();
     if (!printer)

@@ -13,6 +13,6 @@ class PrinterProvider;
 // installed it offers to save the report as a PDF file instead, through the window's own
 // file dialog object. A job that fails is reported; the program goes on in every case.
 void printListReport(const std::vector<std::string_view>& addresses, DialogServices& dialogs,
-                     PrinterProvider& printers, FileDialogObject& fileDialog);
+    PrinterProvider& printers, FileDialogObject& fileDialog);
 
 } // namespace tessaly

@@ -1,13 +1,13 @@
 #include "output/atomic_write.h"
 
+#include <gtest/gtest.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 namespace tessaly {
 namespace {
@@ -70,8 +70,8 @@ TEST_F(AtomicWrite, AWriteThatRunsOutOfRoomLeavesTheOldFileAndGivesAReason)
 TEST_F(AtomicWrite, RefusesFoldersAndMissingFolders)
 {
     EXPECT_EQ(writeFileAtomically(folder_.string(), "x"), "It is not a regular file.");
-    EXPECT_EQ(writeFileAtomically((folder_ / "missing" / "list.txt").string(), "x"),
-              "No such file or directory.");
+    EXPECT_EQ(
+        writeFileAtomically((folder_ / "missing" / "list.txt").string(), "x"), "No such file or directory.");
 }
 
 TEST_F(AtomicWrite, WritesThroughALinkAndKeepsPermissions)
@@ -84,7 +84,7 @@ TEST_F(AtomicWrite, WritesThroughALinkAndKeepsPermissions)
     EXPECT_TRUE(fs::is_symlink(folder_ / "link.txt"));
     EXPECT_EQ(readAll(file), "new");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 } // namespace

@@ -23,7 +23,8 @@ TEST(ReportLayout, LinesForNoneOneAndThreeAddresses)
         {{}, {"", kCredit, kRule, "", "", "There are a Total of 0 Email(s) in the list. "}},
         {{"a@b.cd"}, {"", kCredit, kRule, "", "a@b.cd", "", "There are a Total of 1 Email(s) in the list. "}},
         {{"a@b.cd", "c@d.ef", "e@f.gh"},
-         {"", kCredit, kRule, "", "a@b.cd", "c@d.ef", "e@f.gh", "", "There are a Total of 3 Email(s) in the list. "}},
+            {"", kCredit, kRule, "", "a@b.cd", "c@d.ef", "e@f.gh", "",
+                "There are a Total of 3 Email(s) in the list. "}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(reportLines(c.addresses), c.lines);
@@ -63,7 +64,7 @@ TEST(PrintListReport, WithoutAPrinterOffersAPdfFile)
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].filter, "PDF Files (*.pdf)|*.pdf");
     EXPECT_EQ(dialogs.fileRequests[0].kind, FileDialogKind::Save);
-    EXPECT_EQ(printers.pdfPaths, std::vector<std::string>{"/tmp/list.pdf"});
+    EXPECT_EQ(printers.pdfPaths, std::vector<std::string> {"/tmp/list.pdf"});
     ASSERT_EQ(printers.jobs.size(), 1u);
     EXPECT_TRUE(printers.jobs[0]->ended);
 }

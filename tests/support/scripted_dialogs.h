@@ -104,7 +104,8 @@ public:
     };
 
     explicit RecordingPrinter(std::shared_ptr<Record> record, bool failAtEnd)
-        : record_(std::move(record)), failAtEnd_(failAtEnd)
+        : record_(std::move(record))
+        , failAtEnd_(failAtEnd)
     {
     }
 

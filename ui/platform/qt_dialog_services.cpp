@@ -56,8 +56,8 @@ QStringList toQtNameFilters(std::string_view filter)
             patterns << (pattern == "*.*" ? QStringLiteral("*") : fromUtf8(pattern));
         if (patterns.isEmpty())
             patterns << QStringLiteral("*");
-        nameFilters << fromUtf8(entry.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                           QLatin1Char(')');
+        nameFilters << fromUtf8(entry.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+                + QLatin1Char(')');
     }
     return nameFilters;
 }

@@ -22,8 +22,8 @@ QString settingsKey(std::string_view section, std::string_view key)
 
 std::optional<std::string> QtSettingsStore::value(std::string_view section, std::string_view key) const
 {
-    const QVariant stored = QSettings(fromUtf8(product::kName), fromUtf8(product::kName))
-                                .value(settingsKey(section, key));
+    const QVariant stored
+        = QSettings(fromUtf8(product::kName), fromUtf8(product::kName)).value(settingsKey(section, key));
     if (!stored.isValid())
         return std::nullopt;
     return stored.toString().toStdString();

@@ -9,8 +9,8 @@ std::string Message::shownTitle() const
     return title ? *title : std::string(product::kName);
 }
 
-std::optional<FileChoice> FileDialogObject::showOpen(DialogServices& dialogs, std::string filter,
-                                                     int preselectedFilter, bool fileMustExist)
+std::optional<FileChoice> FileDialogObject::showOpen(
+    DialogServices& dialogs, std::string filter, int preselectedFilter, bool fileMustExist)
 {
     FileDialogRequest request;
     request.kind = FileDialogKind::Open;
@@ -20,8 +20,8 @@ std::optional<FileChoice> FileDialogObject::showOpen(DialogServices& dialogs, st
     return show(dialogs, std::move(request));
 }
 
-std::optional<FileChoice> FileDialogObject::showSave(DialogServices& dialogs, std::string filter,
-                                                     int preselectedFilter)
+std::optional<FileChoice> FileDialogObject::showSave(
+    DialogServices& dialogs, std::string filter, int preselectedFilter)
 {
     FileDialogRequest request;
     request.kind = FileDialogKind::Save;
@@ -38,7 +38,7 @@ std::optional<FileChoice> FileDialogObject::show(DialogServices& dialogs, FileDi
     if (!path || path->empty())
         return std::nullopt;
     lastPath_ = *path;
-    return FileChoice{*path, fileNameOf(*path)};
+    return FileChoice {*path, fileNameOf(*path)};
 }
 
 std::string fileNameOf(std::string_view path)

@@ -32,7 +32,7 @@ struct FileDialogRequest {
     FileDialogKind kind = FileDialogKind::Open;
     std::string filter;
     int preselectedFilter = 1; // counted from 1
-    std::string initialName;   // the path chosen last in the same dialog object
+    std::string initialName; // the path chosen last in the same dialog object
     bool askBeforeReplacing = false;
     bool fileMustExist = true; // open dialogs only
 };
@@ -65,10 +65,9 @@ struct FileChoice {
 // and offers it as the initial file name of its next dialog.
 class FileDialogObject {
 public:
-    std::optional<FileChoice> showOpen(DialogServices& dialogs, std::string filter,
-                                       int preselectedFilter, bool fileMustExist = true);
-    std::optional<FileChoice> showSave(DialogServices& dialogs, std::string filter,
-                                       int preselectedFilter);
+    std::optional<FileChoice> showOpen(
+        DialogServices& dialogs, std::string filter, int preselectedFilter, bool fileMustExist = true);
+    std::optional<FileChoice> showSave(DialogServices& dialogs, std::string filter, int preselectedFilter);
 
     const std::string& lastPath() const { return lastPath_; }
 

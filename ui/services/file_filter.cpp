@@ -9,7 +9,8 @@ std::vector<std::string> split(std::string_view text, char separator)
     std::size_t from = 0;
     while (true) {
         const std::size_t to = text.find(separator, from);
-        parts.emplace_back(text.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
+        parts.emplace_back(
+            text.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
         if (to == std::string_view::npos)
             return parts;
         from = to + 1;
@@ -25,7 +26,7 @@ std::vector<FileFilter> parseFilterString(std::string_view filter)
         return filters;
     const std::vector<std::string> parts = split(filter, '|');
     for (std::size_t i = 0; i < parts.size(); i += 2) {
-        FileFilter entry{parts[i], {}};
+        FileFilter entry {parts[i], {}};
         if (i + 1 < parts.size()) {
             for (std::string& pattern : split(parts[i + 1], ';')) {
                 if (!pattern.empty())
