@@ -11,6 +11,9 @@ echo "== Build and test"
 scripts/build.sh build -DTESSALY_WERROR=ON -DTESSALY_TESTS=ON -DTESSALY_BENCH=ON
 ctest --test-dir build --output-on-failure --timeout 600
 
+echo "== Formatting"
+cmake --build build --target format-check
+
 echo "== Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build-sanitize -DTESSALY_WERROR=ON -DTESSALY_SANITIZE=ON -DTESSALY_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
