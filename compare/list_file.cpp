@@ -1,6 +1,7 @@
 #include "compare/list_file.h"
 
 #include "compare/list_pane.h"
+#include "document/file_descriptor.h"
 #include "output/atomic_write.h"
 
 #include <cerrno>
@@ -56,25 +57,6 @@ private:
     std::string line_;
     bool afterCr_ = false;
     bool pendingLine_ = false;
-};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    {
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 std::string reasonFor(int error)

@@ -1,5 +1,7 @@
 #include "document/file_reader.h"
 
+#include "document/file_descriptor.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -21,25 +23,6 @@ FileBytes failure(std::string reason)
     result.error = std::move(reason);
     return result;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    {
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // A large file read into ordinary 4 KiB pages spends most of its time faulting them in, one
 // at a time. Asking for huge pages before the buffer is first touched cuts that to a few
