@@ -2,6 +2,7 @@
 #include "compare/windows/frmcompare_and_add.h"
 #include "compare/windows/frmcompare_and_delete.h"
 #include "support/scripted_dialogs.h"
+#include "support/temporary_files.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <unistd.h>
 
 namespace tessaly {
@@ -74,13 +74,6 @@ protected:
         const fs::path path = folder_ / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path.string();
-    }
-    static std::string read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
     }
 
     template<typename T = QWidget> T* child(const char* name)
@@ -341,7 +334,7 @@ TEST_P(CompareWindows, SaveListWritesTheMasterPaneWithCrLfEndsOrSaysWhyNot)
     EXPECT_EQ(request.preselectedFilter, 2);
     EXPECT_TRUE(request.askBeforeReplacing);
     EXPECT_EQ(request.initialName, (folder_ / "master.txt").string());
-    EXPECT_EQ(read(target), "\r\nA\r\nb\r\n");
+    EXPECT_EQ(testing::readFile(target), "\r\nA\r\nb\r\n");
     EXPECT_EQ(dialogs_.messages.size(), 1u);
 
     dialogs_.cancelNext();
@@ -492,7 +485,7 @@ TEST_P(CompareWindows, EntriesShowAsUtf8AndSaveBackAsTheyWere)
     const std::string target = (folder_ / "again.txt").string();
     dialogs_.chooseNext(target);
     click("cmdsave");
-    EXPECT_EQ(read(target), "bad\xFF@x.org\r\ncaf\xC3\xA9@x.org\r\n");
+    EXPECT_EQ(testing::readFile(target), "bad\xFF@x.org\r\ncaf\xC3\xA9@x.org\r\n");
 }
 
 class CompareAndAddWindow : public WindowTest {

@@ -1,11 +1,11 @@
 #include "compare/list_file.h"
 #include "compare/list_pane.h"
+#include "support/temporary_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +38,7 @@ TEST(SplitListLines, EndsLinesAtCrLfAndCrLfPairs)
         {std::string("\xEF\xBB\xBFp\r\n\xFF\x00q", 9), {"\xEF\xBB\xBFp", std::string("\xFF\x00q", 3)}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(splitListLines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(splitListLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
 }
 
 class ListFiles : public ::testing::Test {
@@ -56,13 +56,6 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path.string();
     }
-    static std::string read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
 
     fs::path folder_;
 };
@@ -77,11 +70,11 @@ TEST_F(ListFiles, LoadsSortedAndSavesWithCrLfAfterEveryEntry)
 
     const std::string out = (folder_ / "out.txt").string();
     EXPECT_EQ(saveListFile(out, pane), "");
-    EXPECT_EQ(read(out), "\r\nA\r\nb\r\n");
+    EXPECT_EQ(testing::readFile(out), "\r\nA\r\nb\r\n");
 
     ListPane empty;
     EXPECT_EQ(saveListFile(out, empty), "");
-    EXPECT_EQ(read(out), "");
+    EXPECT_EQ(testing::readFile(out), "");
 }
 
 TEST_F(ListFiles, EntriesComeBackByteForByte)
@@ -94,7 +87,7 @@ TEST_F(ListFiles, EntriesComeBackByteForByte)
     ListPane again;
     ASSERT_TRUE(loadListFile(out, again).ok());
     EXPECT_EQ(again.entries(), pane.entries());
-    EXPECT_EQ(read(out), listFileBytes(pane.entries()));
+    EXPECT_EQ(testing::readFile(out), listFileBytes(pane.entries()));
 }
 
 TEST_F(ListFiles, LongFileFillsThePaneAndCountsTheRest)

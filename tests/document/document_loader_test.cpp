@@ -1,6 +1,6 @@
 #include "document/document_loader.h"
+#include "document_fixtures.h"
 #include "engine/address_recognizer.h"
-#include "temporary_folder.h"
 #include "zip_builder.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "temporary_folder.h"
+#include "document_fixtures.h"
 
 #include <fstream>
 #include <sstream>

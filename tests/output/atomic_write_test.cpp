@@ -1,11 +1,11 @@
 #include "output/atomic_write.h"
+#include "support/temporary_files.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,14 +13,6 @@ namespace tessaly {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 class AtomicWrite : public ::testing::Test {
 protected:
@@ -43,7 +35,7 @@ TEST_F(AtomicWrite, ReplacesTheWholeFileAndLeavesNoTemporaryBehind)
     const fs::path file = folder_ / "list.txt";
     std::ofstream(file) << "an old and much longer content";
     EXPECT_EQ(writeFileAtomically(file.string(), "a\r\nb\r\n"), "");
-    EXPECT_EQ(readAll(file), "a\r\nb\r\n");
+    EXPECT_EQ(testing::readFile(file), "a\r\nb\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
@@ -63,7 +55,7 @@ TEST_F(AtomicWrite, AWriteThatRunsOutOfRoomLeavesTheOldFileAndGivesAReason)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(reason, "File too large.");
-    EXPECT_EQ(readAll(file), "kept");
+    EXPECT_EQ(testing::readFile(file), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
@@ -82,7 +74,7 @@ TEST_F(AtomicWrite, WritesThroughALinkAndKeepsPermissions)
     fs::create_symlink(file, folder_ / "link.txt");
     EXPECT_EQ(writeFileAtomically((folder_ / "link.txt").string(), "new"), "");
     EXPECT_TRUE(fs::is_symlink(folder_ / "link.txt"));
-    EXPECT_EQ(readAll(file), "new");
+    EXPECT_EQ(testing::readFile(file), "new");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }

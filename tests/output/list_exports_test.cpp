@@ -1,12 +1,12 @@
 #include "engine/result_list.h"
 #include "output/list_exports.h"
 #include "support/scripted_dialogs.h"
+#include "support/temporary_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace tessaly {
@@ -21,14 +21,6 @@ ResultList listOf(std::initializer_list<std::string_view> addresses)
     for (std::string_view address : addresses)
         list.append(address);
     return list;
-}
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 TEST(ListExports, BytesOfEveryOutput)
@@ -89,7 +81,7 @@ TEST_F(SaveExportFile, ReplacesTheChosenFileAndSaysWhere)
     dialogs_.chooseNext(file.string());
     EXPECT_TRUE(
         saveExportFile(dialogs_, fileDialog_, kTextExportFilter, kTextExportPreselectedFilter, "a\r\n"));
-    EXPECT_EQ(readAll(file), "a\r\n");
+    EXPECT_EQ(testing::readFile(file), "a\r\n");
 
     ASSERT_EQ(dialogs_.fileRequests.size(), 1u);
     const FileDialogRequest& request = dialogs_.fileRequests[0];

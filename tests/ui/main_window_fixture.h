@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/scripted_dialogs.h"
+#include "support/temporary_files.h"
 #include "ui/main_window.h"
 
 #include <QHeaderView>
@@ -52,13 +53,7 @@ protected:
         return path;
     }
 
-    static std::string readFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
+    static std::string readFile(const std::string& path) { return testing::readFile(path); }
 
     // Select File with the file `content`, then Start The Scan.
     void scanDocument(const std::string& content, const QString& domainText = {})

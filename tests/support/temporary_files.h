@@ -5,10 +5,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace tessaly::testing {
+
+// The whole content of a file, byte for byte; empty when it cannot be read.
+inline std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
 
 // A folder of its own for one test, removed with everything in it at the end.
 class TemporaryFolder {
@@ -42,12 +52,5 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-// The folder of the committed document fixtures.
-inline std::filesystem::path documentFixtures()
-{
-    const char* root = std::getenv("TESSALY_TEST_DATA");
-    return std::filesystem::path(root ? root : "tests/data") / "document";
-}
 
 } // namespace tessaly::testing
