@@ -1,12 +1,11 @@
 #include "output/atomic_write.h"
+#include "support/file_size_limit.h"
 #include "support/temporary_files.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tessaly {
@@ -44,15 +43,11 @@ TEST_F(AtomicWrite, AWriteThatRunsOutOfRoomLeavesTheOldFileAndGivesAReason)
     const fs::path file = folder_ / "list.txt";
     std::ofstream(file) << "kept";
     // A file size limit makes the write fail part way, as a full disk would.
-    rlimit saved {};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string reason = writeFileAtomically(file.string(), std::string(4096, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    std::string reason;
+    {
+        const testing::FileSizeLimit limit(16);
+        reason = writeFileAtomically(file.string(), std::string(4096, 'x'));
+    }
 
     EXPECT_EQ(reason, "File too large.");
     EXPECT_EQ(testing::readFile(file), "kept");

@@ -1,4 +1,5 @@
 #include "output/report_layout.h"
+#include "support/file_size_limit.h"
 #include "ui/platform/qt_printer.h"
 
 #include <QMarginsF>
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +17,6 @@
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
 #include <sstream>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tessaly {
@@ -196,15 +195,11 @@ TEST_F(QtPrinter, APdfThatCannotBeWrittenFailsAndLeavesNoFile)
     // the file that was there before stays as it was.
     const fs::path pdf = folder_ / "list.pdf";
     std::ofstream(pdf) << "kept";
-    rlimit saved {};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 2048;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const bool printed = printPdf(pdf, reportOf(addresses(200)));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool printed = true;
+    {
+        const testing::FileSizeLimit limit(2048);
+        printed = printPdf(pdf, reportOf(addresses(200)));
+    }
 
     EXPECT_FALSE(printed);
     std::ifstream in(pdf);
