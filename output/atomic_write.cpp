@@ -1,10 +1,13 @@
 #include "output/atomic_write.h"
 
+#include "document/file_descriptor.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -12,67 +15,188 @@
 namespace tessaly {
 namespace {
 
+// More links than this in a row are a loop; opening the path then reports it.
+constexpr int kMostLinksFollowed = 40;
+
 std::string reasonFor(int error)
 {
     std::string reason = std::strerror(error);
     return reason + ".";
 }
 
-// A link is followed, so that saving through it replaces the file it points to.
-std::string resolveTarget(const std::string& path)
+std::string folderOf(const std::string& path)
 {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr)
-        return resolved;
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows links one at a time, so that a link whose target does not exist yet leads to the
+// path the save creates, just as a live link leads to the file it replaces.
+std::string followLinks(std::string path)
+{
+    for (int hop = 0; hop < kMostLinksFollowed; ++hop) {
+        struct stat info { };
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
+            return path;
+        target.resize(static_cast<std::size_t>(length));
+        if (target.front() != '/' && path.find('/') != std::string::npos)
+            target = folderOf(path) + "/" + target;
+        path = std::move(target);
+    }
     return path;
 }
 
-// New files get the usual permissions; an existing file keeps its own.
-mode_t modeFor(const std::string& target)
+// Opens a new file with a name no other file has, beside `near` in `folder`. `mode` is
+// narrowed by the umask as for any new file, so the umask is never read or changed.
+int createUniqueFile(const std::string& folder, const std::string& near, mode_t mode, std::string& created)
 {
-    struct stat info { };
-    if (::stat(target.c_str(), &info) == 0)
-        return info.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = folder + "/." + near + ".";
+        for (int i = 0; i < 8; ++i)
+            candidate.push_back(kLetters[pick(random)]);
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0) {
+            created = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
-bool writeAll(int fd, std::string_view bytes)
+bool writeAllAt(int fd, std::string_view bytes)
 {
+    off_t offset = 0;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += written;
     }
     return true;
+}
+
+// What a save will do to the file at a path.
+struct SavePlan {
+    std::string target; // the path with its links followed
+    std::string error; // why it cannot be saved at all
+    bool exists = false;
+    struct stat info { };
+    // The rename would not keep the file's identity, owner or group, or cannot be done.
+    bool inPlace = false;
+};
+
+SavePlan planSave(const std::string& path)
+{
+    SavePlan plan;
+    plan.target = followLinks(path);
+    if (::stat(plan.target.c_str(), &plan.info) != 0) {
+        if (errno != ENOENT)
+            plan.error = reasonFor(errno);
+        return plan;
+    }
+    plan.exists = true;
+    if (!S_ISREG(plan.info.st_mode)) {
+        plan.error = "It is not a regular file.";
+        return plan;
+    }
+    // The kernel's own rule for opening the file for writing, with the effective ids.
+    if (::faccessat(AT_FDCWD, plan.target.c_str(), W_OK, AT_EACCESS) != 0) {
+        plan.error = reasonFor(errno);
+        return plan;
+    }
+    const std::string folder = folderOf(plan.target);
+    plan.inPlace = plan.info.st_nlink > 1 || plan.info.st_uid != ::geteuid()
+        || plan.info.st_gid != ::getegid()
+        || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+    return plan;
+}
+
+// Writes the complete content into the existing file. Everything that can fail before the
+// first byte changes is done first: opening the file and reserving the room it needs.
+std::string overwriteInPlace(const std::string& target, std::string_view bytes)
+{
+    const FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return reasonFor(errno);
+    if (!bytes.empty() && ::fallocate(file.get(), 0, 0, static_cast<off_t>(bytes.size())) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS)
+        return reasonFor(errno);
+    if (!writeAllAt(file.get(), bytes) || ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0
+        || ::fsync(file.get()) != 0)
+        return reasonFor(errno);
+    return {};
+}
+
+// Reads the whole staged content back from the start of `fd`.
+bool readAll(int fd, std::string& bytes)
+{
+    char buffer[1 << 16];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        offset += got;
+    }
+}
+
+std::string temporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
 } // namespace
 
 FileReplacement::FileReplacement(const std::string& path)
-    : target_(resolveTarget(path))
 {
-    struct stat info { };
-    if (::stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        error_ = "It is not a regular file.";
+    SavePlan plan = planSave(path);
+    target_ = std::move(plan.target);
+    error_ = std::move(plan.error);
+    if (!error_.empty())
         return;
+    inPlace_ = plan.inPlace;
+    const std::string name = nameOf(target_);
+    if (inPlace_) {
+        // Staged where the user may write; the content is copied into the file on commit.
+        fd_ = createUniqueFile(temporaryFolder(), name, 0600, temporary_);
+    } else if (plan.exists) {
+        // Private until it has the file's own permissions.
+        fd_ = createUniqueFile(folderOf(target_), name, 0600, temporary_);
+        if (fd_ >= 0 && ::fchmod(fd_, plan.info.st_mode & 07777) != 0)
+            error_ = reasonFor(errno);
+    } else {
+        fd_ = createUniqueFile(folderOf(target_), name, 0666, temporary_);
     }
-    const auto slash = target_.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "./" : target_.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".XXXXXX";
-    fd_ = ::mkstemp(temporary.data());
-    if (fd_ < 0) {
-        error_ = reasonFor(errno);
-        return;
-    }
-    temporary_ = std::move(temporary);
-    if (::fchmod(fd_, modeFor(target_)) != 0)
+    if (fd_ < 0 && error_.empty())
         error_ = reasonFor(errno);
 }
 
@@ -80,7 +204,7 @@ FileReplacement::~FileReplacement()
 {
     if (fd_ >= 0)
         ::close(fd_);
-    if (!committed_ && !temporary_.empty())
+    if (!renamed_ && !temporary_.empty())
         ::unlink(temporary_.c_str());
 }
 
@@ -88,6 +212,12 @@ std::string FileReplacement::commit()
 {
     if (!error_.empty())
         return error_;
+    if (inPlace_) {
+        std::string bytes;
+        if (!readAll(fd_, bytes))
+            return reasonFor(errno);
+        return overwriteInPlace(target_, bytes);
+    }
     int error = 0;
     if (::fsync(fd_) != 0)
         error = errno;
@@ -98,16 +228,21 @@ std::string FileReplacement::commit()
         error = errno;
     if (error != 0)
         return reasonFor(error);
-    committed_ = true;
+    renamed_ = true;
     return {};
 }
 
 std::string writeFileAtomically(const std::string& path, std::string_view bytes)
 {
+    const SavePlan plan = planSave(path);
+    if (!plan.error.empty())
+        return plan.error;
+    if (plan.inPlace)
+        return overwriteInPlace(plan.target, bytes);
     FileReplacement replacement(path);
     if (!replacement.error().empty())
         return replacement.error();
-    if (!writeAll(replacement.descriptor(), bytes))
+    if (!writeAllAt(replacement.descriptor(), bytes))
         return reasonFor(errno);
     return replacement.commit();
 }

@@ -5,15 +5,22 @@
 
 namespace tessaly {
 
-// Writes `bytes` to the file at `path` through a temporary file in the same folder that
-// replaces the target only once it is complete, so a failed write leaves an existing file as
-// it was. Returns an empty string on success, otherwise the reason a message can show.
+// Writes `bytes` to the file at `path` and returns an empty string on success, otherwise the
+// reason a message can show.
+//
+// A file the user may not write is refused, by the rule the kernel applies to a truncation
+// (so root may write it). A link is followed, also one whose target does not exist yet.
+// Normally the content goes to a temporary file in the same folder that replaces the target
+// only once it is complete, so a failed write leaves an existing file as it was. Where that
+// rename would lose what the file is (a second hard link, another owner or group, a folder the
+// user may not write into), the complete content is written into the file itself instead,
+// after its room on the disk has been reserved.
 std::string writeFileAtomically(const std::string& path, std::string_view bytes);
 
-// The new content of a file, written in full to a temporary file beside it before it takes
-// the file's place. For writers that open the file by name themselves: they write to
-// temporaryPath(), and commit() puts the result in place. Without a successful commit the
-// temporary file is removed and the target is left as it was.
+// The new content of a file, written in full to a temporary file before it takes the file's
+// place. For writers that open the file by name themselves: they write to temporaryPath(),
+// and commit() puts the result in place by the same rules as writeFileAtomically(). Without a
+// successful commit the target is left as it was. The temporary file is always removed.
 class FileReplacement {
 public:
     explicit FileReplacement(const std::string& path);
@@ -21,14 +28,15 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
     ~FileReplacement();
 
-    // Why the temporary file could not be made; empty when it is ready.
+    // Why the target cannot be written or the temporary file could not be made; empty when
+    // it is ready.
     const std::string& error() const { return error_; }
     const std::string& temporaryPath() const { return temporary_; }
     // The open temporary file, for writing to it directly.
     int descriptor() const { return fd_; }
 
-    // Flushes the temporary file to disk and renames it over the target. Returns an empty
-    // string on success, otherwise the reason.
+    // Flushes the temporary file and puts its content in place. Returns an empty string on
+    // success, otherwise the reason.
     std::string commit();
 
 private:
@@ -36,7 +44,8 @@ private:
     std::string temporary_;
     std::string error_;
     int fd_ = -1;
-    bool committed_ = false;
+    bool inPlace_ = false;
+    bool renamed_ = false;
 };
 
 } // namespace tessaly
