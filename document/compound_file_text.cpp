@@ -1,5 +1,6 @@
 #include "document/compound_file_text.h"
 
+#include "document/compound_file_directory.h"
 #include "document/text_encoding.h"
 
 namespace tessaly {
@@ -67,16 +68,11 @@ std::string compoundFileText(std::string_view bytes)
 
 bool isEncryptedPackage(std::string_view bytes)
 {
-    // The stream name as the compound file's directory stores it, in UTF-16LE.
-    static const std::string kStreamName = [] {
-        std::string name;
-        for (const char c : std::string_view("EncryptedPackage")) {
-            name.push_back(c);
-            name.push_back('\0');
-        }
-        return name;
-    }();
-    return bytes.find(kStreamName) != std::string_view::npos;
+    // An encrypted package keeps its description and its encrypted content in these streams.
+    const std::optional<std::vector<CompoundEntry>> directory = compoundFileDirectory(bytes);
+    return directory
+        && (hasCompoundFileStream(*directory, "EncryptedPackage")
+            || hasCompoundFileStream(*directory, "EncryptionInfo"));
 }
 
 } // namespace tessaly

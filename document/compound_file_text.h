@@ -11,7 +11,7 @@ namespace tessaly {
 std::string compoundFileText(std::string_view bytes);
 
 // True when the compound file is an encrypted Office Open XML package, which opens only with a
-// password.
+// password: its directory holds the streams of one. What the file's text says plays no part.
 bool isEncryptedPackage(std::string_view bytes);
 
 inline constexpr std::size_t kMinimumRunLength = 4;

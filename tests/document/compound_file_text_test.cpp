@@ -1,3 +1,5 @@
+#include "compound_file_builder.h"
+#include "document/compound_file_directory.h"
 #include "document/compound_file_text.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,51 @@ TEST(CompoundFileText, PrintableRunsOfFourOrMoreOneALine)
     };
     for (const Case& c : cases)
         EXPECT_EQ(compoundFileText(c.bytes), c.text) << c.name;
+}
+
+TEST(CompoundFileText, EncryptionIsReadFromTheDirectoryNotFromTheText)
+{
+    using testing::compoundFile;
+    using testing::utf16;
+    const std::string mention = utf16("Send the EncryptedPackage and EncryptionInfo to a@b.cd");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool encrypted;
+    };
+    const Case cases[] = {
+        {"a document whose text names the streams", compoundFile({{"WordDocument", 2}}, mention), false},
+        // Past the first directory sector, reached only through the allocation table.
+        {"an encrypted package",
+            compoundFile({{"\x06"
+                           "DataSpaces",
+                              1},
+                {"Version", 2}, {"Primary", 2}, {"EncryptionInfo", 2}, {"EncryptedPackage", 2}}),
+            true},
+        {"the description stream alone, named in another case", compoundFile({{"encryptioninfo", 2}}), true},
+        {"a storage of that name is no stream", compoundFile({{"EncryptedPackage", 1}}), false},
+        {"a header cut short", compoundFile({{"EncryptedPackage", 2}}).substr(0, 100) + mention, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isEncryptedPackage(c.bytes), c.encrypted) << c.name;
+}
+
+TEST(CompoundFileDirectory, AChainThatLoopsOrLeavesTheFileEnds)
+{
+    std::string file = testing::compoundFile({{"One", 2}, {"Two", 2}, {"Three", 2}, {"Four", 2}});
+    // The first directory sector (1) points back at itself.
+    file[512 + 4] = 1;
+    file[512 + 5] = file[512 + 6] = file[512 + 7] = 0;
+    const auto looped = compoundFileDirectory(file);
+    ASSERT_TRUE(looped.has_value());
+    EXPECT_FALSE(hasCompoundFileStream(*looped, "Four"));
+    EXPECT_TRUE(hasCompoundFileStream(*looped, "one"));
+
+    // The directory starts past the end of the file.
+    file[0x30] = '\x7F';
+    const auto outside = compoundFileDirectory(file);
+    ASSERT_TRUE(outside.has_value());
+    EXPECT_TRUE(outside->empty());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "compound_file_builder.h"
 #include "document/document_loader.h"
 #include "document_fixtures.h"
 #include "engine/address_recognizer.h"
@@ -142,7 +143,8 @@ TEST(DocumentLoader, FilesThatCannotBeReadGiveTheirReason)
         {folder.write("damaged.pdf", "%PDF-1.4\n1 0 obj garbage"), "The PDF file is damaged."},
         {folder.write("damaged.docx", "PK\x03\x04 not really an archive"), "The document is damaged."},
         {folder.write("encrypted.docx",
-             "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + "E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0"s),
+             testing::compoundFile(
+                 {{"EncryptionInfo", 2}, {"EncryptedPackage", 2}}, "\x01\x02encrypted bytes")),
             "The document is protected by a password."},
     };
     for (const Case& c : cases) {
@@ -151,6 +153,17 @@ TEST(DocumentLoader, FilesThatCannotBeReadGiveTheirReason)
         EXPECT_EQ(document.error, c.error) << c.path;
         EXPECT_TRUE(document.text.empty()) << c.path;
     }
+}
+
+TEST(DocumentLoader, ALegacyDocumentThatMentionsEncryptionIsRead)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.write("notes.doc",
+        testing::compoundFile(
+            {{"WordDocument", 2}}, testing::utf16("The EncryptedPackage stream: ask help@example.org")));
+    const DocumentText document = loadDocumentText(path);
+    ASSERT_TRUE(document.ok) << document.error;
+    EXPECT_EQ(addressesIn(document.text), std::set<std::string> {"help@example.org"});
 }
 
 TEST(DocumentLoader, UnreadableFileSaysPermissionDenied)
