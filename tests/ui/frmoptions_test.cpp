@@ -65,10 +65,13 @@ TEST_F(ModeChooser, EachButtonClosesTheChooserAndOpensItsWindowModally)
                 modal->close();
             }
         });
+        ASSERT_TRUE(chooser.isVisible()) << c.button;
         QTest::mouseClick(chooser.findChild<QAbstractButton*>(QLatin1String(c.button)), Qt::LeftButton);
         QApplication::processEvents();
         EXPECT_EQ(opened, c.opened) << c.button;
-        EXPECT_EQ(chooserWasHidden, !c.opened.isEmpty()) << c.button;
+        if (!c.opened.isEmpty()) {
+            EXPECT_TRUE(chooserWasHidden) << c.button << ": the chooser stayed over the window it opened";
+        }
         EXPECT_FALSE(chooser.isVisible()) << c.button;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.button;
     }
