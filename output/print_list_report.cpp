@@ -20,13 +20,13 @@ void reportFailure(DialogServices& dialogs)
     dialogs.showMessage(message);
 }
 
-// Asks for a PDF file in place of the missing printer: a printer that writes it, or nullptr
-// when the user declined or cancelled.
-std::unique_ptr<TextPrinter> offerPdfInstead(
-    DialogServices& dialogs, PrinterProvider& printers, FileDialogObject& fileDialog)
+// Asks for a PDF file in place of the missing printer, saying why there is none: a printer
+// that writes it, or nullptr when the user declined or cancelled.
+std::unique_ptr<TextPrinter> offerPdfInstead(DialogServices& dialogs, PrinterProvider& printers,
+    FileDialogObject& fileDialog, std::string_view whyNoPrinter)
 {
     Message question;
-    question.prompt = "No printer is installed.\r\rSave the list as a PDF file instead?";
+    question.prompt = std::string(whyNoPrinter) + "\r\rSave the list as a PDF file instead?";
     question.title = std::string(kPrintTitle);
     question.icon = MessageIcon::Information;
     question.buttons = MessageButtons::YesNo;
@@ -47,8 +47,20 @@ void printListReport(const std::vector<std::string_view>& addresses, DialogServi
     PrinterProvider& printers, FileDialogObject& fileDialog)
 {
     std::unique_ptr<TextPrinter> printer = printers.openDefaultPrinter();
-    if (!printer)
-        printer = offerPdfInstead(dialogs, printers, fileDialog);
+    if (!printer) {
+        const std::vector<std::string> names = printers.printerNames();
+        if (names.size() == 1) {
+            // With a single printer there is no doubt which one is meant.
+            printer = printers.openPrinter(names.front());
+            if (!printer) {
+                reportFailure(dialogs);
+                return;
+            }
+        } else {
+            printer = offerPdfInstead(dialogs, printers, fileDialog,
+                names.empty() ? "No printer is installed." : "No default printer is set.");
+        }
+    }
     if (!printer)
         return;
     printer->setFont("arial", 10, false);

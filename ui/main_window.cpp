@@ -336,8 +336,10 @@ void Main::Form_Unload()
 
 void Main::closeEvent(QCloseEvent* event)
 {
-    Form_Unload();
     event->accept();
+    if (exiting_)
+        return;
+    Form_Unload();
     quit_();
 }
 

@@ -42,7 +42,8 @@ public:
     explicit Main(AppServices services, QWidget* parent = nullptr);
     ~Main() override;
 
-    // Ends the program at once. The program quits the application; tests record the call.
+    // Ends the program. The program quits the application, which closes the window on its
+    // way out; tests record the call.
     void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
     // Shows a pop-up menu at a global position and runs the chosen item. Tests replace it.
     void setPopupHandler(std::function<void(QMenu&, const QPoint&)> popup) { popup_ = std::move(popup); }
@@ -101,6 +102,11 @@ private:
     ResultListModel* model_ = nullptr;
     ScanDocument RTF1;
     FileDialogObject CommonDialog1;
+    // The PDF offered in place of a missing printer remembers its own file, so the exports'
+    // dialog never proposes a PDF's name.
+    FileDialogObject pdfFileDialog_;
+    // Set by Exit: the close that quitting brings stores nothing.
+    bool exiting_ = false;
 
     QToolBar* Toolbar1 = nullptr;
     QGroupBox* Frame1 = nullptr;

@@ -7,8 +7,10 @@
 #include "ui/frmabout.h"
 #include "ui/frmoptions.h"
 #include "ui/main_window.h"
+#include "ui/platform/local_paths.h"
 #include "ui/result_list_model.h"
 #include "ui/services/clipboard.h"
+#include "ui/services/command_guard.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -36,18 +38,13 @@ constexpr std::string_view kOpenFilter = "Doc Files (*.doc)|*.doc|"
                                          "*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp|"
                                          "All Files (*)|*";
 
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The one local file a drag carries, or an empty string.
-QString singleDroppedFile(const QMimeData* mime)
+std::string singleDroppedFile(const QMimeData* mime)
 {
     if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1
         || !mime->urls().constFirst().isLocalFile())
         return {};
-    return mime->urls().constFirst().toLocalFile();
+    return pathFromUrl(mime->urls().constFirst());
 }
 
 } // namespace
@@ -65,7 +62,9 @@ void Main::cmdopen_Click()
 void Main::selectFile(const std::string& path)
 {
     model_->clearList();
-    DocumentText loaded = loadDocumentText(path);
+    DocumentText loaded;
+    if (!runCommandWithinMemory(services_.dialogs, [&] { loaded = loadDocumentText(path); }))
+        return;
     if (!loaded.ok) {
         // The box keeps naming the document that is loaded, so a scan never reads another
         // document than the one shown.
@@ -78,13 +77,24 @@ void Main::selectFile(const std::string& path)
     }
     RTF1.path = path;
     RTF1.text = std::move(loaded.text);
-    txtFileScan->setText(fromUtf8(path));
+    txtFileScan->setText(pathForDisplay(path));
 }
 
 void Main::cmdscan_Click()
 {
-    startTheScan(*this, txtFileScan->text().toStdString());
-    model_->showAppendedEntries();
+    const std::size_t countBefore = results_.count();
+    runCommandWithinMemory(
+        services_.dialogs,
+        [this] {
+            startTheScan(*this, pathFromQt(txtFileScan->text()));
+            model_->showAppendedEntries();
+        },
+        [this, countBefore] {
+            // The list goes back to what it held before the scan.
+            while (results_.count() > countBefore)
+                results_.removeAt(results_.count() - 1);
+            model_->showAppendedEntries();
+        });
 }
 
 void Main::Toolbar1_ButtonClick(const QString& key)
@@ -98,9 +108,8 @@ void Main::Toolbar1_ButtonClick(const QString& key)
     else if (key == QLatin1String("options"))
         showModeChooser();
     else if (key == QLatin1String("help"))
-        services_.dialogs.shellOpen(QDir(QCoreApplication::applicationDirPath())
-                                        .filePath(QStringLiteral("help/help.htm"))
-                                        .toStdString());
+        services_.dialogs.shellOpen(pathFromQt(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/help.htm"))));
     else if (key == QLatin1String("website"))
         services_.dialogs.shellOpen(product::kWebsite);
 }
@@ -145,6 +154,8 @@ void Main::bnSaveToFile_Click()
 
 void Main::mnuexit_Click()
 {
+    // Quitting closes the window, but Exit skips the close sequence: nothing is stored.
+    exiting_ = true;
     quit_();
 }
 
@@ -220,7 +231,7 @@ void Main::mnuprint_Click()
     addresses.reserve(results_.count());
     for (std::size_t i = 0; i < results_.count(); ++i)
         addresses.emplace_back(results_.text(i));
-    printListReport(addresses, services_.dialogs, services_.printers, CommonDialog1);
+    printListReport(addresses, services_.dialogs, services_.printers, pdfFileDialog_);
 }
 
 void Main::putOnClipboard(std::string_view text)
@@ -236,17 +247,17 @@ void Main::putOnClipboard(std::string_view text)
 
 void Main::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!singleDroppedFile(event->mimeData()).isEmpty())
+    if (!singleDroppedFile(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void Main::dropEvent(QDropEvent* event)
 {
-    const QString path = singleDroppedFile(event->mimeData());
-    if (path.isEmpty())
+    const std::string path = singleDroppedFile(event->mimeData());
+    if (path.empty())
         return;
     event->acceptProposedAction();
-    selectFile(path.toStdString());
+    selectFile(path);
 }
 
 } // namespace tessaly

@@ -1,12 +1,14 @@
 #include "compare/windows/compare_window.h"
 
 #include "compare/windows/list_pane_model.h"
+#include "ui/services/command_guard.h"
 
 #include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -16,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace tessaly {
 namespace {
@@ -142,6 +145,8 @@ void CompareWindow::buildControls(const CompareWindowDesign& design)
     searchCaption_->setWordWrap(true);
     Text2 = new QLineEdit(this);
     Text2->setObjectName(QStringLiteral("Text2"));
+    // The search text has no length limit of its own.
+    Text2->setMaxLength(std::numeric_limits<int>::max());
     cmdremove = pictureButton(
         this, "cmdremove", QStringLiteral("Remove Text"), QStringLiteral(":/compare/remove.svg"));
     cmdremove->setFont(font()); // only the three action buttons use the pane font
@@ -251,20 +256,37 @@ void CompareWindow::setFocusOrder(const CompareWindowDesign& design)
     List1->setFocus();
 }
 
+template<typename Command> void CompareWindow::runGuarded(Command command)
+{
+    runCommandWithinMemory(services_.dialogs, command);
+}
+
 void CompareWindow::connectControls()
 {
     connect(Toolbar1, &QToolBar::actionTriggered, this,
         [this](QAction* action) { Toolbar1_ButtonClick(action->data().toString()); });
-    connect(cmdbrowsemaster, &QPushButton::clicked, this, [this] { cmdbrowsemaster_Click(); });
-    connect(cmdbrowsecompare, &QPushButton::clicked, this, [this] { cmdbrowsecompare_Click(); });
+    connect(cmdbrowsemaster, &QPushButton::clicked, this,
+        [this] { runGuarded([this] { cmdbrowsemaster_Click(); }); });
+    connect(cmdbrowsecompare, &QPushButton::clicked, this,
+        [this] { runGuarded([this] { cmdbrowsecompare_Click(); }); });
     connect(cmddeletemaster, &QPushButton::clicked, this, [this] { cmddeletemaster_Click(); });
     connect(cmddeletecompare, &QPushButton::clicked, this, [this] { cmddeletecompare_Click(); });
     connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { List1_Click(); });
     connect(List2->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { List2_Click(); });
-    connect(cmdMerge, &QToolButton::clicked, this, [this] { cmdMerge_Click(); });
+    connect(cmdMerge, &QToolButton::clicked, this, [this] { runGuarded([this] { cmdMerge_Click(); }); });
     connect(cmdprint, &QToolButton::clicked, this, [this] { cmdprint_Click(); });
     connect(cmdsave, &QToolButton::clicked, this, [this] { cmdsave_Click(); });
-    connect(cmdremove, &QToolButton::clicked, this, [this] { cmdremove_Click(); });
+    connect(cmdremove, &QToolButton::clicked, this, [this] { runGuarded([this] { cmdremove_Click(); }); });
+}
+
+void CompareWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog would take Escape as a close and drop the unsaved lists with it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CompareWindow::Form_Load()

@@ -11,6 +11,7 @@
 #include <string>
 
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -67,6 +68,8 @@ protected:
     void showMessage(std::string prompt, std::optional<std::string> title, MessageIcon icon);
     static std::string labelText(const QLabel* label);
     static void setLabelText(QLabel* label, const std::string& text);
+    // A window closes only by its Close tool or its close box; Escape leaves it open.
+    void keyPressEvent(QKeyEvent* event) override;
 
     AppServices services_;
     ListPane masterPane_;
@@ -74,6 +77,8 @@ protected:
     ListPaneModel* masterModel_ = nullptr;
     ListPaneModel* comparedModel_ = nullptr;
     FileDialogObject dlg1;
+    // The PDF offered in place of a missing printer remembers its own file.
+    FileDialogObject pdfFileDialog_;
 
     QToolBar* Toolbar1 = nullptr;
     QGroupBox* Frame1 = nullptr;
@@ -122,6 +127,8 @@ private:
     void cmdremove_Click();
     void showHelp();
     void showAbout();
+    // Runs a command; running out of memory ends it with a message.
+    template<typename Command> void runGuarded(Command command);
 
     // Shows the open dialog for a list file; the chosen path, or nothing after telling the
     // user that the command was cancelled.

@@ -5,6 +5,7 @@
 #include "compare/windows/list_pane_model.h"
 #include "output/print_list_report.h"
 #include "ui/frmabout.h"
+#include "ui/platform/local_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,7 +66,7 @@ void CompareWindow::showHelp()
 {
     const QString page
         = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/help.htm"));
-    services_.dialogs.shellOpen(page.toStdString());
+    services_.dialogs.shellOpen(pathFromQt(page));
 }
 
 void CompareWindow::showAbout()
@@ -88,7 +89,13 @@ std::optional<std::string> CompareWindow::chooseListFile()
 bool CompareWindow::loadInto(ListPaneModel& model, const std::string& path)
 {
     ListLoad load;
-    model.change([&](ListPane& pane) { load = loadListFile(path, pane); });
+    try {
+        model.change([&](ListPane& pane) { load = loadListFile(path, pane); });
+    } catch (...) {
+        // What was read so far goes, as the Browse that started the load had emptied the pane.
+        model.change([](ListPane& pane) { pane.clear(); });
+        throw;
+    }
     if (!load.ok()) {
         showMessage("The list file could not be read.\r\r" + path + "\r" + load.error, std::nullopt,
             MessageIcon::Exclamation);
@@ -112,7 +119,7 @@ void CompareWindow::cmdbrowsemaster_Click()
     const std::optional<std::string> path = chooseListFile();
     if (!path)
         return;
-    lblfilescan->setText(QString::fromStdString(*path));
+    lblfilescan->setText(pathForDisplay(*path));
     lblfilescan->setToolTip(lblfilescan->text());
     if (!loadInto(*masterModel_, *path))
         return;
@@ -207,7 +214,7 @@ void CompareWindow::cmdprint_Click()
         return;
     }
     const std::vector<std::string_view> addresses(masterPane_.entries().begin(), masterPane_.entries().end());
-    printListReport(addresses, services_.dialogs, services_.printers, dlg1);
+    printListReport(addresses, services_.dialogs, services_.printers, pdfFileDialog_);
 }
 
 void CompareWindow::cmdremove_Click()

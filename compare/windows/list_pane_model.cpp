@@ -24,7 +24,13 @@ QVariant ListPaneModel::data(const QModelIndex& index, int role) const
 void ListPaneModel::change(const std::function<void(ListPane&)>& edit)
 {
     beginResetModel();
-    edit(pane_);
+    try {
+        edit(pane_);
+    } catch (...) {
+        // The view must never stay in the middle of a reset.
+        endResetModel();
+        throw;
+    }
     endResetModel();
 }
 

@@ -296,12 +296,13 @@ TEST_P(CompareWindows, DeleteSelectedAsksFirstAndLeavesTheCountsAlone)
     EXPECT_TRUE(shown("List2").empty());
     EXPECT_EQ(text("lbllist2count"), "1");
 
-    // The enabled button on an emptied pane.
+    // The button stays enabled when Browse empties the pane and is then cancelled.
     select("List1", 0);
-    dialogs_.answerNext(MessageAnswer::Yes);
-    click("cmddeletemaster");
-    select("List2", 0);
-    child("cmddeletemaster")->setEnabled(true);
+    EXPECT_TRUE(child("cmddeletemaster")->isEnabled());
+    dialogs_.cancelNext();
+    click("cmdbrowsemaster");
+    EXPECT_TRUE(shown("List1").empty());
+    ASSERT_TRUE(child("cmddeletemaster")->isEnabled());
     click("cmddeletemaster");
     expectMessage("Nothing to Delete", "Error", MessageIcon::Exclamation);
 }
@@ -373,6 +374,56 @@ TEST_P(CompareWindows, RemoveTextTakesOutMatchingEntriesAndShowsTheFigures)
     EXPECT_EQ(text("lblremoved"), "0");
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_EQ(dialogs_.messages.size(), messagesBefore + 1);
+}
+
+TEST_P(CompareWindows, TheSearchBoxTakesTextOfAnyLength)
+{
+    loadMaster("a\r\n");
+    auto* search = child<QLineEdit>("Text2");
+    const QString longText(40000, QLatin1Char('z'));
+    search->setFocus();
+    search->insert(longText);
+    EXPECT_EQ(search->text().size(), longText.size());
+    click("cmdremove");
+    expectMessage(longText.toStdString() + " Not found", "", MessageIcon::Exclamation);
+}
+
+// Only the Close tool and the close box close the window: a stray Escape would throw the
+// unsaved lists away.
+TEST_P(CompareWindows, EscapeLeavesTheWindowAndItsListsAlone)
+{
+    loadMaster("a\r\n");
+    for (const char* control : {"Text2", "List1"}) {
+        child(control)->setFocus();
+        QTest::keyClick(child(control), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(window_->isVisible()) << control;
+    }
+    EXPECT_EQ(shown("List1"), (Lines {"a"}));
+    window_->close();
+    EXPECT_FALSE(window_->isVisible()) << "the close box still closes";
+}
+
+// The PDF offered for a missing printer does not become the name Save List proposes, which
+// would put a list into a file named .pdf.
+TEST_P(CompareWindows, ThePdfOfferRemembersItsOwnFile)
+{
+    printers_.hasDefaultPrinter = false;
+    loadMaster("a\r\n");
+    dialogs_.answerNext(MessageAnswer::Yes);
+    dialogs_.chooseNext((folder_ / "list.pdf").string());
+    click("cmdprint");
+    ASSERT_EQ(printers_.pdfPaths.size(), 1u);
+
+    dialogs_.cancelNext();
+    click("cmdsave");
+    EXPECT_EQ(dialogs_.fileRequests.back().kind, FileDialogKind::Save);
+    EXPECT_EQ(dialogs_.fileRequests.back().initialName, (folder_ / "master.txt").string());
+
+    dialogs_.answerNext(MessageAnswer::Yes);
+    dialogs_.cancelNext();
+    click("cmdprint");
+    EXPECT_EQ(dialogs_.fileRequests.back().initialName, (folder_ / "list.pdf").string());
 }
 
 TEST_P(CompareWindows, RemoveTextCountsHandDeletionsAndShowsNoFigureWithoutACount)

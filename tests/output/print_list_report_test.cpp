@@ -69,6 +69,38 @@ TEST(PrintListReport, WithoutAPrinterOffersAPdfFile)
     EXPECT_TRUE(printers.jobs[0]->ended);
 }
 
+TEST(PrintListReport, WithoutADefaultPrinterTheOnlyPrinterPrintsOrTheOfferSaysWhy)
+{
+    struct Case {
+        std::vector<std::string> installed;
+        const char* prompt; // nullptr: printed on the only printer without a question
+    };
+    const Case cases[] = {
+        {{}, "No printer is installed.\r\rSave the list as a PDF file instead?"},
+        {{"Office", "Lab"}, "No default printer is set.\r\rSave the list as a PDF file instead?"},
+        {{"Office"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogs dialogs;
+        FakePrinters printers;
+        printers.hasDefaultPrinter = false;
+        printers.otherPrinters = c.installed;
+        FileDialogObject fileDialog;
+        dialogs.answerNext(MessageAnswer::No);
+        printListReport({"a@b.cd"}, dialogs, printers, fileDialog);
+        if (c.prompt == nullptr) {
+            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_EQ(printers.openedByName, c.installed);
+            ASSERT_EQ(printers.jobs.size(), 1u);
+            EXPECT_EQ(printers.jobs[0]->lines, reportLines({"a@b.cd"}));
+        } else {
+            ASSERT_EQ(dialogs.messages.size(), 1u) << c.prompt;
+            EXPECT_EQ(dialogs.messages[0].prompt, c.prompt);
+            EXPECT_TRUE(printers.jobs.empty()) << c.prompt;
+        }
+    }
+}
+
 TEST(PrintListReport, DecliningOrCancellingThePdfPrintsNothing)
 {
     for (const bool declineQuestion : {true, false}) {

@@ -138,6 +138,21 @@ public:
         return std::make_unique<RecordingPrinter>(jobs.back(), failJobs);
     }
 
+    std::vector<std::string> printerNames() override
+    {
+        std::vector<std::string> names = otherPrinters;
+        if (hasDefaultPrinter)
+            names.insert(names.begin(), "Default");
+        return names;
+    }
+
+    std::unique_ptr<TextPrinter> openPrinter(const std::string& name) override
+    {
+        openedByName.push_back(name);
+        jobs.push_back(std::make_shared<RecordingPrinter::Record>());
+        return std::make_unique<RecordingPrinter>(jobs.back(), failJobs);
+    }
+
     std::unique_ptr<TextPrinter> openPdfFile(const std::string& path) override
     {
         pdfPaths.push_back(path);
@@ -148,6 +163,9 @@ public:
     }
 
     bool hasDefaultPrinter = true;
+    // Installed printers besides the default one.
+    std::vector<std::string> otherPrinters;
+    std::vector<std::string> openedByName;
     bool pdfCanOpen = true;
     bool failJobs = false;
     std::vector<std::shared_ptr<RecordingPrinter::Record>> jobs;

@@ -1,9 +1,11 @@
 #include "main_window_fixture.h"
 #include "product_info.h"
+#include "support/file_size_limit.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTimer>
@@ -93,16 +95,47 @@ TEST_F(MainWindowCommands, AnEmptyListGivesNoResultsAndKeepsTheOption)
     EXPECT_FALSE(clipboard_.text.has_value());
 }
 
-// The old content must survive a save that cannot complete.
-TEST_F(MainWindowCommands, AFailedSaveSaysSoAndLeavesNoFile)
+// A save that cannot complete says so; the file it was to replace keeps its old content, and
+// no file appears where there was none.
+TEST_F(MainWindowCommands, AFailedSaveSaysSoAndKeepsTheOldContent)
 {
     scanDocument("ann@example.org");
-    const std::string path = folder_.filePath(QStringLiteral("no such folder/list.txt")).toStdString();
-    dialogs_.chooseNext(path);
+    const std::string existing = writeFile("list.txt", "the old list");
+    const std::string inMissingFolder
+        = folder_.filePath(QStringLiteral("no such folder/list.txt")).toStdString();
+    for (const std::string& path : {existing, inMissingFolder}) {
+        dialogs_.messages.clear();
+        dialogs_.chooseNext(path);
+        {
+            // The export is longer than this, as on a disk that fills up.
+            const FileSizeLimit limit(8);
+            clickToolbar("txt");
+        }
+        ASSERT_EQ(dialogs_.messages.size(), 1u) << path;
+        EXPECT_EQ(dialogs_.messages[0].title, "Save failed");
+        EXPECT_EQ(dialogs_.messages[0].prompt.rfind("Tessaly could not save\r" + path + "\r", 0), 0u);
+    }
+    EXPECT_EQ(readFile(existing), "the old list");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(inMissingFolder)));
+}
+
+// The PDF offered for a missing printer does not become the name the exports propose, which
+// would put a list into a file named .pdf.
+TEST_F(MainWindowCommands, ThePdfOfferRemembersItsOwnFile)
+{
+    printers_.hasDefaultPrinter = false;
+    scanDocument("ann@example.org");
+    const std::string document = window_->document().path;
+    const std::string pdf = folder_.filePath(QStringLiteral("list.pdf")).toStdString();
+    dialogs_.answerNext(MessageAnswer::Yes); // print the list
+    dialogs_.answerNext(MessageAnswer::Yes); // as a PDF file
+    dialogs_.chooseNext(pdf);
+    window_->mnuprint_Click();
+    ASSERT_EQ(printers_.pdfPaths, std::vector<std::string> {pdf});
+
+    dialogs_.cancelNext();
     clickToolbar("txt");
-    ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].title, "Save failed");
-    EXPECT_EQ(dialogs_.messages[0].prompt.rfind("Tessaly could not save\r" + path + "\r", 0), 0u);
+    EXPECT_EQ(dialogs_.fileRequests.back().initialName, document);
 }
 
 TEST_F(MainWindowCommands, ClipboardCopiesTheListOrSaysItCouldNot)

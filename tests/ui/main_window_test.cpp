@@ -1,8 +1,11 @@
 #include "main_window_fixture.h"
+#include "ui/platform/qt_settings_store.h"
 
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSettings>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -51,21 +54,72 @@ TEST_F(MainWindowTest, StoredColumnWidthIsReadInTwipsAndNonsenseGivesTheDefault)
     }
 }
 
-TEST_F(MainWindowTest, ClosingStoresTheColumnAndQuitsButExitStoresNothing)
+// The list has one column, so every stored position leaves it first and shown, and closing
+// stores that position again.
+TEST_F(MainWindowTest, StoredColumnPositionIsReadAndWrittenBack)
+{
+    for (const char* position : {"1", "2", "0", "-1", "x"}) {
+        settings_.values.clear();
+        settings_.setValue("Settings", "Col1", position);
+        openWindow();
+        const QHeaderView* header = child<QTreeView>("ListView1")->header();
+        EXPECT_EQ(header->visualIndex(0), 0) << position;
+        EXPECT_FALSE(header->isSectionHidden(0)) << position;
+        window_->close();
+        EXPECT_EQ(stored(settings_, "Col1"), "1") << position;
+    }
+}
+
+// File > Exit through the real quit: the program's event loop ends, and the settings file on
+// disk never receives the column, while closing the window writes it.
+TEST(MainWindowExit, ExitEndsTheProgramWithoutWritingTheSettingsFile)
+{
+    QTemporaryDir home;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+    const QString settingsFile = QSettings(QStringLiteral("Tessaly"), QStringLiteral("Tessaly")).fileName();
+    ASSERT_TRUE(settingsFile.startsWith(home.path()));
+    ScriptedDialogs dialogs;
+    FakeClipboard clipboard;
+    QtSettingsStore settings;
+    FakePrinters printers;
+    const auto runProgram = [&](const std::function<void(Main&)>& action) {
+        Main window(AppServices {dialogs, clipboard, settings, printers});
+        window.show();
+        window.findChild<QTreeView*>(QStringLiteral("ListView1"))->header()->resizeSection(0, 200);
+        QTimer::singleShot(0, &window, [&] { action(window); });
+        // A program that does not end is stopped here, and the test fails.
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
+        return QApplication::exec();
+    };
+
+    EXPECT_EQ(
+        runProgram([](Main& window) { window.findChild<QAction*>(QStringLiteral("mnuexit"))->trigger(); }),
+        0);
+    EXPECT_FALSE(QFile::exists(settingsFile)) << "Exit wrote the settings";
+
+    EXPECT_EQ(runProgram([](Main& window) { window.close(); }), 0);
+    EXPECT_TRUE(QFile::exists(settingsFile));
+    EXPECT_EQ(settings.value("Settings", "Col1"), "1");
+    EXPECT_TRUE(settings.value("Settings", "ColWidth1").has_value());
+}
+
+TEST_F(MainWindowTest, ClosingStoresTheColumnAndQuitsAndExitOnlyQuits)
 {
     child<QTreeView>("ListView1")->header()->resizeSection(0, 200);
-    window_->findChild<QAction*>(QStringLiteral("mnuexit"))->trigger();
-    EXPECT_EQ(quits_, 1);
-    EXPECT_TRUE(settings_.values.empty());
-
     window_->close();
-    EXPECT_EQ(quits_, 2);
+    EXPECT_EQ(quits_, 1);
     EXPECT_EQ(stored(settings_, "Col1"), "1");
     const double twips = 200 * 1440.0 / window_->logicalDpiX();
     EXPECT_DOUBLE_EQ(std::stod(stored(settings_, "ColWidth1").value_or("0")), twips);
 
     openWindow();
     EXPECT_EQ(child<QTreeView>("ListView1")->header()->sectionSize(0), 200) << "restored after a restart";
+    child<QTreeView>("ListView1")->header()->resizeSection(0, 300);
+    window_->findChild<QAction*>(QStringLiteral("mnuexit"))->trigger();
+    // Quitting closes the window on its way out; that close stores nothing either.
+    window_->close();
+    EXPECT_EQ(quits_, 2);
+    EXPECT_DOUBLE_EQ(std::stod(stored(settings_, "ColWidth1").value_or("0")), twips);
 }
 
 TEST_F(MainWindowTest, SelectFileOffersTheDocumentFiltersAndLoadsTheChoice)
@@ -154,6 +208,25 @@ TEST_F(MainWindowTest, ADroppedFileIsSelectedAndTwoFilesAreRefused)
     EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), first);
     EXPECT_EQ(window_->document().text, "ann@example.org");
     EXPECT_TRUE(dialogs_.fileRequests.empty());
+}
+
+// Linux file names are bytes: a name that is not UTF-8 arrives percent-encoded in the URL.
+TEST_F(MainWindowTest, ADroppedFileWhoseNameIsNotUtf8IsLoaded)
+{
+    const std::string path = folder_.path().toStdString() + "/list\xFF.txt";
+    std::ofstream(path, std::ios::binary) << "ann@example.org";
+    auto mime = std::make_unique<QMimeData>();
+    mime->setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &drop);
+
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(window_->document().path, path);
+    EXPECT_EQ(window_->document().text, "ann@example.org");
+    EXPECT_FALSE(child<QLineEdit>("txtFileScan")->text().isEmpty());
 }
 
 TEST_F(MainWindowTest, ScanFillsTheListCountAndCaption)

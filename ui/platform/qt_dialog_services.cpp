@@ -1,5 +1,6 @@
 #include "ui/platform/qt_dialog_services.h"
 
+#include "ui/platform/local_paths.h"
 #include "ui/services/file_filter.h"
 
 #include <QApplication>
@@ -39,6 +40,13 @@ QString fromUtf8(std::string_view text)
 
 } // namespace
 
+QString windowTitleFor(const std::string& title)
+{
+    // The window system would show the application's name in place of an empty title; a
+    // lone blank shows as the empty title bar it stands for.
+    return title.empty() ? QStringLiteral(" ") : fromUtf8(title);
+}
+
 QString toDisplayText(std::string_view prompt)
 {
     QString text = fromUtf8(prompt);
@@ -65,7 +73,7 @@ QStringList toQtNameFilters(std::string_view filter)
 MessageAnswer QtDialogServices::showMessage(const Message& message)
 {
     QMessageBox box(dialogParent());
-    box.setWindowTitle(fromUtf8(message.shownTitle()));
+    box.setWindowTitle(windowTitleFor(message.shownTitle()));
     box.setTextFormat(Qt::PlainText);
     box.setText(toDisplayText(message.prompt));
     box.setIcon(toQtIcon(message.icon));
@@ -100,20 +108,21 @@ std::optional<std::string> QtDialogServices::chooseFile(const FileDialogRequest&
         dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     }
     if (!request.initialName.empty()) {
-        const QFileInfo initial(fromUtf8(request.initialName));
+        const QFileInfo initial(pathForDisplay(request.initialName));
         dialog.setDirectory(initial.absolutePath());
         dialog.selectFile(initial.fileName());
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst().toStdString();
+    // A URL carries the file name's bytes as they are, where a path string may not.
+    const QUrl chosen = dialog.selectedUrls().constFirst();
+    return chosen.isLocalFile() ? pathFromUrl(chosen) : pathFromQt(dialog.selectedFiles().constFirst());
 }
 
 void QtDialogServices::shellOpen(std::string_view target)
 {
-    const QString text = fromUtf8(target);
-    const QUrl url = text.contains(QStringLiteral("://")) ? QUrl(text) : QUrl::fromLocalFile(text);
-    QDesktopServices::openUrl(url);
+    const bool isAddress = target.find("://") != std::string_view::npos;
+    QDesktopServices::openUrl(isAddress ? QUrl(fromUtf8(target)) : urlFromPath(target));
 }
 
 } // namespace tessaly

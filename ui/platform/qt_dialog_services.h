@@ -19,6 +19,9 @@ public:
 // A prompt or label text as Qt shows it: every CR, and every CR LF pair, becomes a line break.
 QString toDisplayText(std::string_view prompt);
 
+// The title a message box is given, so that the window system shows `title`.
+QString windowTitleFor(const std::string& title);
+
 // The filter string as Qt name filters, "Description (pattern pattern)". Windows' "*.*" means
 // every file; on Linux that is "*".
 QStringList toQtNameFilters(std::string_view filter);

@@ -2,6 +2,7 @@
 
 #include "output/atomic_write.h"
 #include "product_info.h"
+#include "ui/platform/local_paths.h"
 
 #include <QFile>
 #include <QFont>
@@ -18,6 +19,16 @@ namespace {
 QString fromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The staged PDF file as Qt can open it. A folder or file name that is not UTF-8 cannot be
+// spelt in a QString; the open file is then reached through its descriptor.
+QString qtPathOf(const FileReplacement& file)
+{
+    const QString path = pathForDisplay(file.temporaryPath());
+    if (pathFromQt(path) == file.temporaryPath())
+        return path;
+    return QStringLiteral("/proc/self/fd/") + QString::number(file.descriptor());
 }
 
 // Qt's PDF engine ignores write errors, so a disk that fills up during the job leaves a file
@@ -94,7 +105,7 @@ public:
         ok = ok && printer_->printerState() != QPrinter::Error
             && printer_->printerState() != QPrinter::Aborted;
         if (pdfFile_) {
-            ok = ok && endsLikeACompletePdf(QString::fromStdString(pdfFile_->temporaryPath()));
+            ok = ok && endsLikeACompletePdf(qtPathOf(*pdfFile_));
             ok = ok && pdfFile_->commit().empty();
         }
         return ok;
@@ -133,6 +144,23 @@ std::unique_ptr<TextPrinter> QtPrinterProvider::openDefaultPrinter()
         std::make_unique<QPrinter>(info, QPrinter::HighResolution), nullptr);
 }
 
+std::vector<std::string> QtPrinterProvider::printerNames()
+{
+    std::vector<std::string> names;
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        names.push_back(name.toStdString());
+    return names;
+}
+
+std::unique_ptr<TextPrinter> QtPrinterProvider::openPrinter(const std::string& name)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(fromUtf8(name));
+    if (info.isNull())
+        return nullptr;
+    return std::make_unique<PaintedTextPrinter>(
+        std::make_unique<QPrinter>(info, QPrinter::HighResolution), nullptr);
+}
+
 std::unique_ptr<TextPrinter> QtPrinterProvider::openPdfFile(const std::string& path)
 {
     auto pdfFile = std::make_unique<FileReplacement>(path);
@@ -140,7 +168,7 @@ std::unique_ptr<TextPrinter> QtPrinterProvider::openPdfFile(const std::string& p
         return nullptr;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString::fromStdString(pdfFile->temporaryPath()));
+    printer->setOutputFileName(qtPathOf(*pdfFile));
     return std::make_unique<PaintedTextPrinter>(std::move(printer), std::move(pdfFile));
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaly {
 
@@ -30,8 +31,12 @@ public:
     PrinterProvider& operator=(const PrinterProvider&) = delete;
     virtual ~PrinterProvider() = default;
 
-    // The system's default printer, or nullptr when no printer is installed.
+    // The system's default printer, or nullptr when there is none.
     virtual std::unique_ptr<TextPrinter> openDefaultPrinter() = 0;
+    // The names of the installed printers; empty when no printer is installed.
+    virtual std::vector<std::string> printerNames() = 0;
+    // The printer of that name, or nullptr when it cannot be started.
+    virtual std::unique_ptr<TextPrinter> openPrinter(const std::string& name) = 0;
     // A printer that writes a PDF file at `path`, or nullptr when it cannot be started.
     virtual std::unique_ptr<TextPrinter> openPdfFile(const std::string& path) = 0;
 };

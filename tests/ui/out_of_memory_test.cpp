@@ -1,0 +1,111 @@
+// Commands that run out of memory. Every allocation of this program comes through the
+// operator new below, which can be told to fail for large blocks.
+#include "compare/windows/frmcompare_and_add.h"
+#include "main_window_fixture.h"
+
+#include <QListView>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+// Allocations of at least this many bytes fail; 0 lets every allocation through.
+std::atomic<std::size_t> failFrom {0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    const std::size_t limit = failFrom.load();
+    if (limit != 0 && size >= limit)
+        throw std::bad_alloc();
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+namespace tessaly::testing {
+namespace {
+
+// While it lives, large allocations fail.
+class LargeAllocationsFail {
+public:
+    LargeAllocationsFail() { failFrom = 64 * 1024; }
+    LargeAllocationsFail(const LargeAllocationsFail&) = delete;
+    LargeAllocationsFail& operator=(const LargeAllocationsFail&) = delete;
+    ~LargeAllocationsFail() { failFrom = 0; }
+};
+
+std::string manyAddresses(const char* domain)
+{
+    std::string text;
+    for (int i = 0; i < 8000; ++i)
+        text += "user" + std::to_string(i) + "@" + domain + " ";
+    return text;
+}
+
+bool saysOutOfMemory(const Message& message)
+{
+    return message.title == "Out of memory" && message.prompt.find("not enough memory") != std::string::npos;
+}
+
+TEST_F(MainWindowTest, AScanThatRunsOutOfMemorySaysSoAndKeepsTheListAndDocument)
+{
+    scanDocument(manyAddresses("example.org"));
+    ASSERT_EQ(window_->results().count(), 8000u);
+    const std::string document = window_->document().text;
+    dialogs_.messages.clear();
+
+    {
+        const LargeAllocationsFail fail;
+        QTest::mouseClick(child<QPushButton>("cmdscan"), Qt::LeftButton);
+    }
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(saysOutOfMemory(dialogs_.messages[0])) << dialogs_.messages[0].prompt;
+    EXPECT_EQ(window_->results().count(), 8000u);
+    EXPECT_EQ(shownAddresses().size(), 8000);
+    EXPECT_EQ(window_->document().text, document);
+
+    // A document too large to load leaves the loaded one in place.
+    dialogs_.messages.clear();
+    const std::string larger = writeFile("larger.txt", manyAddresses("example.net"));
+    {
+        const LargeAllocationsFail fail;
+        window_->selectFile(larger);
+    }
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(window_->document().text, document);
+    EXPECT_NE(child<QLineEdit>("txtFileScan")->text().toStdString(), larger);
+}
+
+TEST_F(MainWindowTest, AListFileThatRunsOutOfMemorySaysSoAndLeavesThePaneEmpty)
+{
+    frmcompare_and_add window(AppServices {dialogs_, clipboard_, settings_, printers_});
+    window.show();
+    std::string lines;
+    for (int i = 0; i < 8000; ++i)
+        lines += "user" + std::to_string(i) + "@example.org\r\n";
+    dialogs_.chooseNext(writeFile("master.txt", lines));
+    {
+        const LargeAllocationsFail fail;
+        QTest::mouseClick(
+            window.findChild<QAbstractButton*>(QStringLiteral("cmdbrowsemaster")), Qt::LeftButton);
+    }
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_TRUE(saysOutOfMemory(dialogs_.messages.back())) << dialogs_.messages.back().prompt;
+    EXPECT_EQ(window.findChild<QListView*>(QStringLiteral("List1"))->model()->rowCount(), 0);
+    EXPECT_TRUE(window.isVisible());
+}
+
+} // namespace
+} // namespace tessaly::testing
