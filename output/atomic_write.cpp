@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -133,6 +135,28 @@ SavePlan planSave(const std::string& path)
     return plan;
 }
 
+// Makes sure `size` bytes fit into the open file before any of it is overwritten: 0, or the
+// error a write would meet. A file system that cannot reserve room is asked how much is free.
+int reserveRoom(int fd, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+        return EFBIG;
+    if (::fallocate(fd, 0, 0, static_cast<off_t>(size)) == 0)
+        return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    struct stat info { };
+    struct statvfs room { };
+    if (::fstat(fd, &info) == 0 && ::fstatvfs(fd, &room) == 0 && static_cast<off_t>(size) > info.st_size
+        && static_cast<unsigned long long>(size - static_cast<std::size_t>(info.st_size))
+            > static_cast<unsigned long long>(room.f_bavail) * room.f_frsize)
+        return ENOSPC;
+    return 0;
+}
+
 // Writes the complete content into the existing file. Everything that can fail before the
 // first byte changes is done first: opening the file and reserving the room it needs.
 std::string overwriteInPlace(const std::string& target, std::string_view bytes)
@@ -140,9 +164,8 @@ std::string overwriteInPlace(const std::string& target, std::string_view bytes)
     const FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
         return reasonFor(errno);
-    if (!bytes.empty() && ::fallocate(file.get(), 0, 0, static_cast<off_t>(bytes.size())) != 0
-        && errno != EOPNOTSUPP && errno != ENOSYS)
-        return reasonFor(errno);
+    if (const int error = reserveRoom(file.get(), bytes.size()); error != 0)
+        return reasonFor(error);
     if (!writeAllAt(file.get(), bytes) || ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0
         || ::fsync(file.get()) != 0)
         return reasonFor(errno);
