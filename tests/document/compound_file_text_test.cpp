@@ -1,6 +1,7 @@
 #include "compound_file_builder.h"
 #include "document/compound_file_directory.h"
 #include "document/compound_file_text.h"
+#include "document_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,23 @@ TEST(CompoundFileText, EncryptionIsReadFromTheDirectoryNotFromTheText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(isEncryptedPackage(c.bytes), c.encrypted) << c.name;
+}
+
+// Files the office programs wrote, so the reader is held to the format and not only to the
+// test's own writer.
+TEST(CompoundFileDirectory, TheFixturesListTheirStreams)
+{
+    const struct {
+        const char* file;
+        const char* stream;
+    } cases[] = {{"letter.doc", "WordDocument"}, {"contacts.xls", "Workbook"}};
+    for (const auto& c : cases) {
+        const auto directory = compoundFileDirectory(testing::readFile(testing::documentFixtures() / c.file));
+        ASSERT_TRUE(directory.has_value()) << c.file;
+        EXPECT_TRUE(hasCompoundFileStream(*directory, c.stream)) << c.file;
+        EXPECT_EQ(directory->front().type, CompoundEntryType::Root) << c.file;
+        EXPECT_FALSE(hasCompoundFileStream(*directory, "EncryptedPackage")) << c.file;
+    }
 }
 
 TEST(CompoundFileDirectory, AChainThatLoopsOrLeavesTheFileEnds)
