@@ -3,6 +3,7 @@
 #include "product_info.h"
 #include "ui/fonts.h"
 #include "ui/result_list_model.h"
+#include "ui/services/command_guard.h"
 #include "ui/services/settings_store.h"
 #include "ui/twips.h"
 
@@ -244,8 +245,9 @@ void Main::buildToolbar()
         action->setData(QLatin1String(button.key));
         action->setToolTip(QLatin1String(button.tooltip));
     }
-    connect(Toolbar1, &QToolBar::actionTriggered, this,
-        [this](QAction* action) { Toolbar1_ButtonClick(action->data().toString()); });
+    connect(Toolbar1, &QToolBar::actionTriggered, this, [this](QAction* action) {
+        runCommandWithinMemory(services_.dialogs, [&] { Toolbar1_ButtonClick(action->data().toString()); });
+    });
 }
 
 void Main::arrangeControls()

@@ -263,8 +263,9 @@ template<typename Command> void CompareWindow::runGuarded(Command command)
 
 void CompareWindow::connectControls()
 {
-    connect(Toolbar1, &QToolBar::actionTriggered, this,
-        [this](QAction* action) { Toolbar1_ButtonClick(action->data().toString()); });
+    connect(Toolbar1, &QToolBar::actionTriggered, this, [this](QAction* action) {
+        runGuarded([this, action] { Toolbar1_ButtonClick(action->data().toString()); });
+    });
     connect(cmdbrowsemaster, &QPushButton::clicked, this,
         [this] { runGuarded([this] { cmdbrowsemaster_Click(); }); });
     connect(cmdbrowsecompare, &QPushButton::clicked, this,
@@ -274,8 +275,8 @@ void CompareWindow::connectControls()
     connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { List1_Click(); });
     connect(List2->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { List2_Click(); });
     connect(cmdMerge, &QToolButton::clicked, this, [this] { runGuarded([this] { cmdMerge_Click(); }); });
-    connect(cmdprint, &QToolButton::clicked, this, [this] { cmdprint_Click(); });
-    connect(cmdsave, &QToolButton::clicked, this, [this] { cmdsave_Click(); });
+    connect(cmdprint, &QToolButton::clicked, this, [this] { runGuarded([this] { cmdprint_Click(); }); });
+    connect(cmdsave, &QToolButton::clicked, this, [this] { runGuarded([this] { cmdsave_Click(); }); });
     connect(cmdremove, &QToolButton::clicked, this, [this] { runGuarded([this] { cmdremove_Click(); }); });
 }
 

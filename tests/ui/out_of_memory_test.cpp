@@ -4,6 +4,7 @@
 #include "main_window_fixture.h"
 
 #include <QListView>
+#include <QToolBar>
 
 #include <atomic>
 #include <cstdlib>
@@ -86,6 +87,23 @@ TEST_F(MainWindowTest, AScanThatRunsOutOfMemorySaysSoAndKeepsTheListAndDocument)
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(window_->document().text, document);
     EXPECT_NE(child<QLineEdit>("txtFileScan")->text().toStdString(), larger);
+}
+
+TEST_F(MainWindowTest, AnExportThatRunsOutOfMemorySaysSoAndWritesNothing)
+{
+    scanDocument(manyAddresses("example.org"));
+    dialogs_.messages.clear();
+    const std::string target = writeFile("export.txt", "old");
+    dialogs_.chooseNext(target);
+    {
+        const LargeAllocationsFail fail;
+        QAction* txt = child<QToolBar>("Toolbar1")->findChild<QAction*>(QStringLiteral("txt"));
+        QTest::mouseClick(child<QToolBar>("Toolbar1")->widgetForAction(txt), Qt::LeftButton);
+    }
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(saysOutOfMemory(dialogs_.messages[0])) << dialogs_.messages[0].prompt;
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(window_->results().count(), 8000u);
 }
 
 TEST_F(MainWindowTest, AListFileThatRunsOutOfMemorySaysSoAndLeavesThePaneEmpty)
