@@ -118,12 +118,20 @@ DocumentText withReaderText(std::string text, std::uint64_t maxDecodedText,
     read(text, reader);
     const bool full = reader.full();
     const std::string decoded = std::move(reader).take();
-    text.reserve(text.size() + 1 + decoded.size());
-    text += '\n';
-    text += decoded;
+    std::string notice = full ? kDecodedTextTooLargeNotice : "";
+    try {
+        text.reserve(text.size() + 1 + decoded.size());
+        text += '\n';
+        text += decoded;
+    } catch (const std::bad_alloc&) {
+        // A large mailbox may leave no room for both texts: the file's own text, which the
+        // failed reservation left as it was, is still worth scanning.
+        notice = kDecodedTextOutOfMemoryNotice;
+    } catch (const std::length_error&) {
+        notice = kDecodedTextOutOfMemoryNotice;
+    }
     DocumentText result = success(std::move(text));
-    if (full)
-        result.notice = kDecodedTextTooLargeNotice;
+    result.notice = std::move(notice);
     return result;
 }
 

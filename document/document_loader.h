@@ -24,5 +24,7 @@ DocumentText loadDocumentText(const std::string& path, std::uint64_t maxDecodedT
 inline constexpr const char* kDecodedTextTooLargeNotice
     = "The document's decoded text is larger than 1 GiB. Its own text was read whole, its decoded text "
       "(mail parts, attachments, web page text) only up to 1 GiB.";
+inline constexpr const char* kDecodedTextOutOfMemoryNotice
+    = "There is not enough memory for the document's decoded text. Only its own text was read.";
 
 } // namespace tessaly
