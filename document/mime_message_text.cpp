@@ -145,13 +145,16 @@ private:
     {
         GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part));
         if (GMIME_IS_TEXT_PART(part)) {
-            const std::string text = content(part, g_mime_text_part_get_charset(GMIME_TEXT_PART(part)));
-            if (type != nullptr && g_mime_content_type_is_type(type, "text", "html")) {
-                out_.append(htmlText(text, HtmlEncoding::Utf8));
-            } else {
+            const char* charset = g_mime_text_part_get_charset(GMIME_TEXT_PART(part));
+            const std::string text = content(part, charset);
+            if (type == nullptr || g_mime_content_type_is_type(type, "text", "plain")) {
                 out_.append(text);
-                if (type == nullptr || g_mime_content_type_is_type(type, "text", "plain"))
-                    uudecodedBlocks(text);
+                uudecodedBlocks(text);
+            } else if (g_mime_content_type_is_type(type, "text", "html")) {
+                // Without a charset in the part's header, the page's own declaration counts.
+                out_.append(htmlText(text, charset != nullptr ? HtmlEncoding::Utf8 : HtmlEncoding::Declared));
+            } else {
+                readAttachment_(text, out_); // text/rtf, text/enriched, ...: read by their content
             }
             return;
         }

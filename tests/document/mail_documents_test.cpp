@@ -113,12 +113,15 @@ TEST(MailAndWebDocuments, UuencodedFilesAndNestedDocumentsAreRead)
 {
     TemporaryFolder folder;
     const std::string path = folder.write("uu.eml",
-        "From: a@example.org\nTo: b@example.org\nSubject: file\n\n"
-        "The file follows.\n"
+        "From: a@example.org\nTo: b@example.org\nSubject: file\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\n\n"
+        "--b\nContent-Type: text/plain\n\nThe file follows.\n"
         "begin 644 contact.txt\n>0V]N=&%C=#H@=6UA+G9O<W- 97AA;7!L92YO<F<*\n`\nend\n"
-        "Bye.\n");
-    const DocumentText document = loadDocumentText(path);
-    EXPECT_THAT(addressesIn(document.text), ::testing::Contains("uma.voss@example.org"));
+        "Bye.\n"
+        "--b\nContent-Type: text/rtf\n\n{\\rtf1\\ansi Write to rtf.part\\'40example.org.}\n--b--\n");
+    const std::vector<std::string> found = addressesIn(loadDocumentText(path).text);
+    EXPECT_THAT(found, ::testing::Contains("uma.voss@example.org"));
+    EXPECT_THAT(found, ::testing::Contains("rtf.part@example.org"));
 }
 
 TEST(MailAndWebDocuments, DecodedTextPastTheLimitIsLeftOutAndSaidSo)
