@@ -31,7 +31,7 @@ TEST(HtmlText, EveryKindOfCharacterReferenceDecodesOnce)
         {"&#128;&#150;", "\u20AC\u2013\n"}, // Windows-1252 positions, as browsers show them
         {"x&#0;y&#xD800;z&#x110000;", "x\uFFFDy\uFFFDz\uFFFD\n"},
         {"&nosuchname; &; & b", "&nosuchname; &; & b\n"},
-        {"nas<span>&#64;</span>debian<span>&#46;</span>org", "nas@debian.org\n"},
+        {"maintainer<span>&#64;</span>example<span>&#46;</span>org", "maintainer@example.org\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(bodyText(c.html), c.text) << c.html;

@@ -65,8 +65,8 @@ TEST(MailAndWebDocuments, DecodingFindsWhatAReaderSees)
                 "treasurer@example.org", "minutes.keeper@example.org", "nora.quist@example.org",
                 "oscar.reyes@example.org"}},
         {"page-obfuscated.html",
-            {"style.rule@example.org", "plain.attribute@example.org", "nas@debian.org", "press@example.com",
-                "sales@example.net", "ivan@example.org", "kai@example.org"}},
+            {"style.rule@example.org", "plain.attribute@example.org", "maintainer@example.org",
+                "press@example.com", "sales@example.net", "ivan@example.org", "kai@example.org"}},
     };
     for (const Case& c : cases) {
         const DocumentText document = loadDocumentText((testing::documentFixtures() / c.file).string());
