@@ -237,9 +237,9 @@ std::string normalizeCharacterReferences(std::string_view html)
         const void* found = std::memchr(html.data() + at, '&', html.size() - at);
         std::size_t ampersand
             = found ? static_cast<std::size_t>(static_cast<const char*>(found) - html.data()) : html.size();
-        // Zero bytes would end libxml2's reading of the page.
+        // Zero bytes would end libxml2's reading of the page; browsers ignore them in the text.
         while (nextZero < ampersand) {
-            out.append(html.substr(at, nextZero - at)).append("\xEF\xBF\xBD");
+            out.append(html.substr(at, nextZero - at));
             at = nextZero + 1;
             nextZero = html.find('\0', at);
         }

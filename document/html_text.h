@@ -21,7 +21,8 @@ enum class HtmlEncoding {
 std::string htmlText(std::string_view html, HtmlEncoding encoding = HtmlEncoding::Declared);
 
 // The page with every named and numeric character reference rewritten as a hexadecimal reference to
-// the code point a browser shows for it, and every zero byte as U+FFFD. Unknown names stay as written.
+// the code point a browser shows for it, without the zero bytes, which browsers ignore. Unknown names
+// stay as written.
 std::string normalizeCharacterReferences(std::string_view html);
 
 // The address part of a mailto: link: the text before any "?", percent-encoding decoded. Empty for a

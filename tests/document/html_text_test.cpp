@@ -70,9 +70,9 @@ TEST(HtmlText, TheDeclaredEncodingIsReadUnlessTheTextIsAlreadyConverted)
     EXPECT_EQ(htmlText(converted, HtmlEncoding::Utf8), "Caf\u00E9\n");
 }
 
-TEST(HtmlText, AZeroByteDoesNotEndThePage)
+TEST(HtmlText, ZeroBytesAreIgnoredAndDoNotEndThePage)
 {
-    EXPECT_EQ(bodyText("a\0b <p>c&#64;d.ef</p>"s), "a\uFFFDb \nc@d.ef\n");
+    EXPECT_EQ(bodyText("a\0b <p>c&#64;d.ef\0</p>"s), "ab \nc@d.ef\n");
 }
 
 TEST(HtmlText, PagesAreToldByTheirMarkup)

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view page(reinterpret_cast<const char*>(data), size);
-    // A reference grows at most from "&#0" to "&#xFFFD;", a zero byte to three bytes.
+    // A reference grows at most from "&#0" to "&#xFFFD;".
     if (tessaly::normalizeCharacterReferences(page).size() > 3 * size)
         __builtin_trap();
     // Text is never invented: each byte of the page gives at most a few bytes of text (three after the
