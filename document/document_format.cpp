@@ -1,5 +1,9 @@
 #include "document/document_format.h"
 
+#include "document/html_text.h"
+#include "document/mbox_text.h"
+#include "document/mime_message_text.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -50,6 +54,12 @@ DocumentFormat detectDocumentFormat(std::string_view bytes)
         return DocumentFormat::Utf16BigEndian;
     if (looksLikeUtf16LittleEndian(bytes))
         return DocumentFormat::Utf16LittleEndian;
+    if (looksLikeMailbox(content))
+        return DocumentFormat::Mailbox;
+    if (looksLikeMailMessage(content))
+        return DocumentFormat::MailMessage;
+    if (looksLikeHtml(content))
+        return DocumentFormat::Html;
     return DocumentFormat::PlainText;
 }
 

@@ -6,13 +6,16 @@ namespace tessaly {
 
 // The kinds of file the loader turns into text, told apart by their content.
 enum class DocumentFormat {
-    PlainText, // also HTML and anything not recognised
+    PlainText, // anything not recognised
     Utf16LittleEndian,
     Utf16BigEndian,
     Rtf,
     Pdf,
     CompoundFile, // legacy Word, Excel and PowerPoint
     ZipArchive, // Office Open XML, OpenDocument, or another archive
+    MailMessage, // a message file, told by its header fields
+    Mailbox, // mbox: messages after "From " lines
+    Html,
 };
 
 // Recognises the format by the file's signature, never by its name.

@@ -3,11 +3,17 @@
 #include "document/compound_file_text.h"
 #include "document/document_format.h"
 #include "document/file_reader.h"
+#include "document/html_text.h"
+#include "document/mbox_text.h"
+#include "document/mime_message_text.h"
 #include "document/office_package_text.h"
 #include "document/pdf_text.h"
+#include "document/reader_text.h"
 #include "document/rtf_to_text.h"
 #include "document/text_encoding.h"
 
+#include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -41,9 +47,100 @@ DocumentText plainText(std::string bytes)
     return success(std::move(bytes));
 }
 
-DocumentText convert(std::string bytes)
+// Documents attached to attached documents are followed this deep.
+constexpr int kMaxAttachmentDepth = 8;
+
+bool looksLikeText(std::string_view bytes)
 {
-    switch (detectDocumentFormat(bytes)) {
+    return std::memchr(bytes.data(), '\0', std::min<std::size_t>(bytes.size(), 4096)) == nullptr;
+}
+
+// Appends the text of a document found inside another one (an attachment, a uuencoded file).
+void appendAttachedDocument(std::string_view bytes, int depth, ReaderText& out)
+{
+    if (depth > kMaxAttachmentDepth || out.full())
+        return;
+    const AttachedDocumentReader nested = [depth](std::string_view inner, ReaderText& sink) {
+        appendAttachedDocument(inner, depth + 1, sink);
+    };
+    const DocumentFormat format = detectDocumentFormat(bytes);
+    switch (format) {
+    case DocumentFormat::Rtf:
+        out.append(rtfToText(bytes));
+        break;
+    case DocumentFormat::Pdf: {
+        const DocumentText pdf = pdfToText(bytes);
+        if (pdf.ok)
+            out.append(pdf.text);
+        break;
+    }
+    case DocumentFormat::CompoundFile:
+        if (!isEncryptedPackage(bytes))
+            out.append(compoundFileText(bytes));
+        break;
+    case DocumentFormat::ZipArchive: {
+        const std::optional<DocumentText> package = officePackageText(bytes, out.room());
+        if (package && package->ok)
+            out.append(package->text);
+        else if (package && package->error == kArchiveTooLargeError)
+            out.markFull();
+        break;
+    }
+    case DocumentFormat::Utf16LittleEndian:
+    case DocumentFormat::Utf16BigEndian: {
+        const std::string text = utf16ToUtf8(
+            bytes, format == DocumentFormat::Utf16BigEndian ? ByteOrder::BigEndian : ByteOrder::LittleEndian);
+        out.append(looksLikeHtml(text) ? htmlText(text, HtmlEncoding::Utf8) : text);
+        break;
+    }
+    case DocumentFormat::MailMessage:
+        appendMessageText(bytes, nested, out);
+        break;
+    case DocumentFormat::Mailbox:
+        appendMailboxText(bytes, nested, out);
+        break;
+    case DocumentFormat::Html:
+        out.append(htmlText(bytes));
+        break;
+    case DocumentFormat::PlainText:
+        if (looksLikeText(bytes))
+            out.append(bytes.starts_with(kUtf8Bom) ? bytes.substr(kUtf8Bom.size()) : bytes);
+        break;
+    }
+    out.lineBreak();
+}
+
+// The file's own text followed by the decoded text a reader sees, which `read` gathers from it.
+DocumentText withReaderText(std::string text, std::uint64_t maxDecodedText,
+    const std::function<void(std::string_view, ReaderText&)>& read)
+{
+    ReaderText reader(maxDecodedText);
+    read(text, reader);
+    const bool full = reader.full();
+    const std::string decoded = std::move(reader).take();
+    std::string notice = full ? kDecodedTextTooLargeNotice : "";
+    try {
+        text.reserve(text.size() + 1 + decoded.size());
+        text += '\n';
+        text += decoded;
+    } catch (const std::bad_alloc&) {
+        // A large mailbox may leave no room for both texts: the file's own text, which the
+        // failed reservation left as it was, is still worth scanning.
+        notice = kDecodedTextOutOfMemoryNotice;
+    } catch (const std::length_error&) {
+        notice = kDecodedTextOutOfMemoryNotice;
+    }
+    DocumentText result = success(std::move(text));
+    result.notice = std::move(notice);
+    return result;
+}
+
+DocumentText convert(std::string bytes, std::uint64_t maxDecodedText)
+{
+    const AttachedDocumentReader attached
+        = [](std::string_view inner, ReaderText& sink) { appendAttachedDocument(inner, 1, sink); };
+    const DocumentFormat format = detectDocumentFormat(bytes);
+    switch (format) {
     case DocumentFormat::Rtf:
         return success(rtfToText(bytes));
     case DocumentFormat::Pdf: {
@@ -64,9 +161,31 @@ DocumentText convert(std::string bytes)
         return std::move(*package);
     }
     case DocumentFormat::Utf16LittleEndian:
-        return success(utf16ToUtf8(bytes, ByteOrder::LittleEndian));
-    case DocumentFormat::Utf16BigEndian:
-        return success(utf16ToUtf8(bytes, ByteOrder::BigEndian));
+    case DocumentFormat::Utf16BigEndian: {
+        const ByteOrder order
+            = format == DocumentFormat::Utf16BigEndian ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
+        std::string text = utf16ToUtf8(bytes, order);
+        if (!looksLikeHtml(text))
+            return success(std::move(text));
+        return withReaderText(std::move(text), maxDecodedText,
+            [](std::string_view page, ReaderText& out) { out.append(htmlText(page, HtmlEncoding::Utf8)); });
+    }
+    // The file's bytes stay the scan's text as they are; what decoding reveals follows them.
+    case DocumentFormat::MailMessage:
+        return withReaderText(plainText(std::move(bytes)).text, maxDecodedText,
+            [&](std::string_view message, ReaderText& out) { appendMessageText(message, attached, out); });
+    case DocumentFormat::Mailbox:
+        return withReaderText(plainText(std::move(bytes)).text, maxDecodedText,
+            [&](std::string_view mailbox, ReaderText& out) { appendMailboxText(mailbox, attached, out); });
+    case DocumentFormat::Html:
+        return withReaderText(
+            plainText(std::move(bytes)).text, maxDecodedText, [](std::string_view page, ReaderText& out) {
+                // A page larger than the room left gives more text than fits, or more than the parser takes.
+                if (page.size() > out.room())
+                    out.markFull();
+                else
+                    out.append(htmlText(page));
+            });
     case DocumentFormat::PlainText:
         break;
     }
@@ -75,13 +194,13 @@ DocumentText convert(std::string bytes)
 
 } // namespace
 
-DocumentText loadDocumentText(const std::string& path)
+DocumentText loadDocumentText(const std::string& path, std::uint64_t maxDecodedText)
 {
     FileBytes file = readRegularFile(path);
     if (!file.ok)
         return failure(std::move(file.error));
     try {
-        return convert(std::move(file.bytes));
+        return convert(std::move(file.bytes), maxDecodedText);
     } catch (const std::bad_alloc&) {
         return failure(kOutOfMemoryError);
     } catch (const std::length_error&) {

@@ -47,7 +47,15 @@ build office_package_fuzzer $(pkg-config --libs libzip expat) -- "$root/tests/fu
 build compound_file_fuzzer -- "$root/tests/fuzz/compound_file_fuzzer.cpp" \
   "$document/compound_file_directory.cpp" "$document/compound_file_text.cpp" "$document/text_encoding.cpp"
 
+build mime_message_fuzzer $(pkg-config --cflags --libs gmime-3.0 libxml-2.0) -- \
+  "$root/tests/fuzz/mime_message_fuzzer.cpp" "$document/mime_message_text.cpp" "$document/mbox_text.cpp" \
+  "$document/html_text.cpp"
+build html_text_fuzzer $(pkg-config --cflags --libs libxml-2.0) -- "$root/tests/fuzz/html_text_fuzzer.cpp" \
+  "$document/html_text.cpp"
+
 run rtf_to_text_fuzzer "$fixtures"/*.rtf
 run office_package_fuzzer "$fixtures"/*.docx "$fixtures"/*.xlsx "$fixtures"/*.pptx "$fixtures"/*.odt \
   "$fixtures"/*.ods "$fixtures"/*.odp
 run compound_file_fuzzer "$fixtures"/*.doc "$fixtures"/*.xls
+run mime_message_fuzzer "$fixtures"/*.eml "$fixtures"/*.mbox
+run html_text_fuzzer "$fixtures"/*.html

@@ -36,6 +36,7 @@ constexpr std::string_view kOpenFilter = "Doc Files (*.doc)|*.doc|"
                                          "Excel Files (*.xls)|*.xls|"
                                          "Office and OpenDocument (*.docx *.xlsx *.pptx *.odt *.ods *.odp)|"
                                          "*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp|"
+                                         "E-mail Files (*.eml *.mbox *.msg)|*.eml;*.mbox;*.msg|"
                                          "All Files (*)|*";
 
 // The one local file a drag carries, or an empty string.
@@ -78,6 +79,14 @@ void Main::selectFile(const std::string& path)
     RTF1.path = path;
     RTF1.text = std::move(loaded.text);
     txtFileScan->setText(pathForDisplay(path));
+    if (!loaded.notice.empty()) {
+        // The document is loaded, only part of its decoded text is not: say what the scan will miss.
+        Message message;
+        message.prompt = loaded.notice;
+        message.title = "Select File";
+        message.icon = MessageIcon::Information;
+        services_.dialogs.showMessage(message);
+    }
 }
 
 void Main::cmdscan_Click()

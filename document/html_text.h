@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tessaly {
+
+// Whether the bytes are a web page: after blanks, markup that names an HTML element early on.
+bool looksLikeHtml(std::string_view bytes);
+
+enum class HtmlEncoding {
+    Declared, // the page's own declaration, else UTF-8, and Latin-1 when the bytes are not UTF-8
+    Utf8, // already converted: a declaration in the page is ignored
+};
+
+// The text a reader sees on the page, as UTF-8: the visible text with every character reference
+// decoded, script and style left out and a line break around each block element, then the address of
+// every mailto: link (references and percent-encoding decoded), one a line. Parsed by libxml2's HTML
+// parser after the page's character references have been rewritten as numeric ones, so that every
+// reference HTML names decodes.
+std::string htmlText(std::string_view html, HtmlEncoding encoding = HtmlEncoding::Declared);
+
+// The page with every named and numeric character reference rewritten as a hexadecimal reference to
+// the code point a browser shows for it, without the zero bytes, which browsers ignore. Unknown names
+// stay as written.
+std::string normalizeCharacterReferences(std::string_view html);
+
+// The address part of a mailto: link: the text before any "?", percent-encoding decoded. Empty for a
+// link of another scheme.
+std::string mailtoTarget(std::string_view href);
+
+} // namespace tessaly
