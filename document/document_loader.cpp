@@ -80,8 +80,13 @@ DocumentText loadDocumentText(const std::string& path)
     FileBytes file = readRegularFile(path);
     if (!file.ok)
         return failure(std::move(file.error));
+    return documentTextFromBytes(std::move(file.bytes));
+}
+
+DocumentText documentTextFromBytes(std::string bytes)
+{
     try {
-        return convert(std::move(file.bytes));
+        return convert(std::move(bytes));
     } catch (const std::bad_alloc&) {
         return failure(kOutOfMemoryError);
     } catch (const std::length_error&) {

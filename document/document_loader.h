@@ -13,5 +13,7 @@ struct DocumentText {
 
 // Reads the file at `path` whole and returns the text a scan reads.
 DocumentText loadDocumentText(const std::string& path);
+// The same for a document's bytes read by the caller (from standard input, say).
+DocumentText documentTextFromBytes(std::string bytes);
 
 } // namespace tessaly
