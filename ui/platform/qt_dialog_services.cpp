@@ -58,7 +58,7 @@ public:
 
     void setProgress(std::string_view label, int value, int maximum) override
     {
-        dialog_.setLabelText(fromUtf8(label));
+        dialog_.setLabelText(toDisplayText(label));
         dialog_.setMaximum(maximum);
         dialog_.setValue(value);
     }
