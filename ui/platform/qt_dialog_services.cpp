@@ -46,7 +46,9 @@ public:
         : dialog_(parent)
     {
         dialog_.setWindowTitle(fromUtf8(caption));
-        dialog_.setWindowModality(Qt::WindowModal);
+        // Without an active window (files dropped from another program's window) nothing
+        // would be blocked by a window-modal dialog, so it blocks the whole program.
+        dialog_.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
         dialog_.setMinimumDuration(0);
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
