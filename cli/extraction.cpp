@@ -140,10 +140,15 @@ public:
     SourceResult take(std::size_t index)
     {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return done_[index]; });
+        if (!done_[index]) {
+            awaited_ = index;
+            ready_.wait(lock, [&] { return done_[index]; });
+        }
         SourceResult result = std::move(results_[index]);
         taken_ = index + 1;
-        room_.notify_all();
+        // Readers wait for room only when they are a whole window ahead.
+        if (readersWaiting_ > 0)
+            room_.notify_all();
         return result;
     }
 
@@ -162,8 +167,10 @@ private:
             std::size_t index = 0;
             {
                 std::unique_lock lock(mutex_);
+                ++readersWaiting_;
                 room_.wait(lock,
                     [&] { return stopping_.load() || next_ >= sources_.size() || next_ < taken_ + window_; });
+                --readersWaiting_;
                 if (stopping_.load() || next_ >= sources_.size())
                     return;
                 index = next_++;
@@ -173,7 +180,9 @@ private:
             std::lock_guard lock(mutex_);
             results_[index] = std::move(result);
             done_[index] = true;
-            ready_.notify_all();
+            // Only the result the output waits for is worth a wake-up.
+            if (index == awaited_)
+                ready_.notify_one();
         }
     }
 
@@ -183,6 +192,8 @@ private:
     std::size_t window_;
     std::size_t next_ = 0;
     std::size_t taken_ = 0;
+    std::size_t awaited_ = static_cast<std::size_t>(-1);
+    int readersWaiting_ = 0;
     std::atomic<bool> stopping_ {false};
     std::mutex mutex_;
     std::condition_variable ready_;
@@ -225,7 +236,12 @@ int runExtraction(const Options& options)
     const bool streaming = options.all || options.withFileName;
     ScanRules rules;
     rules.domainText = options.domainText;
-    rules.distinct = !options.all;
+    if (options.all)
+        rules.repeats = ScanRules::Repeats::Kept;
+    else if (options.withFileName)
+        rules.repeats = ScanRules::Repeats::Dropped;
+    else
+        rules.repeats = ScanRules::Repeats::DroppedWhenMany; // the gathering list drops them
     const unsigned threads
         = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
 

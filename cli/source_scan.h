@@ -4,6 +4,7 @@
 #include "engine/result_list.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 namespace tessaly::cli {
@@ -11,7 +12,14 @@ namespace tessaly::cli {
 // What is kept of the addresses found in one document.
 struct ScanRules {
     std::string domainText; // the window's suffix filter; empty keeps every address
-    bool distinct = true; // each address once per document (the key rule of the result list)
+    enum class Repeats {
+        Kept, // every occurrence
+        Dropped, // each address once per document (the key rule of the result list)
+        // Kept while the document has few addresses, dropped once it has many: for a caller
+        // that drops repeats itself, and only needs the memory a long document takes bounded.
+        DroppedWhenMany,
+    };
+    Repeats repeats = Repeats::Dropped;
 };
 
 // The addresses of one document, each followed by '\n' (an address never holds one), or why
@@ -35,12 +43,14 @@ public:
 
 private:
     void keep(std::string_view address, SourceResult& result);
+    void startDroppingRepeats(SourceResult& result);
     SourceResult scanOpenFile(
-        int fd, const std::string& path, bool regularFile, const std::atomic<bool>& stop);
+        int fd, const std::string& path, std::optional<std::size_t> fileSize, const std::atomic<bool>& stop);
 
     ScanRules rules_;
     AddressStream stream_;
     ResultList seen_;
+    bool droppingRepeats_ = false;
 };
 
 } // namespace tessaly::cli
