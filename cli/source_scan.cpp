@@ -18,8 +18,8 @@ namespace {
 
 // The format is told from the start of the file; every signature lies within this many bytes.
 constexpr std::size_t kFormatSample = 64 * 1024;
-// Past this many bytes of addresses from one document, repeats are dropped as they come.
-constexpr std::size_t kManyAddressBytes = 1 << 20;
+// A document's addresses are handed over in pieces of about this size.
+constexpr std::size_t kHandOverBytes = 1 << 20;
 // Files this large are worth telling the system that they are read from start to end.
 constexpr off_t kSequentialHint = 1 << 20;
 
@@ -62,40 +62,19 @@ void SourceScanner::keep(std::string_view address, SourceResult& result)
 {
     if (!passesDomainFilter(address, rules_.domainText))
         return;
-    if (droppingRepeats_) {
-        if (!seen_.append(address))
-            return;
-    } else if (rules_.repeats == ScanRules::Repeats::DroppedWhenMany
-        && result.addresses.size() > kManyAddressBytes) {
-        startDroppingRepeats(result);
-        if (!seen_.append(address))
-            return;
-    }
+    if (rules_.dropRepeats && !seen_.append(address))
+        return;
     result.addresses.append(address);
     result.addresses.push_back('\n');
+    if (result.addresses.size() >= kHandOverBytes && handOver_ != nullptr && *handOver_)
+        (*handOver_)(result.addresses);
 }
 
-void SourceScanner::startDroppingRepeats(SourceResult& result)
-{
-    droppingRepeats_ = true;
-    std::string kept;
-    std::size_t start = 0;
-    while (start < result.addresses.size()) {
-        const std::size_t end = result.addresses.find('\n', start);
-        const std::string_view address(result.addresses.data() + start, end - start);
-        if (seen_.append(address)) {
-            kept.append(address);
-            kept.push_back('\n');
-        }
-        start = end + 1;
-    }
-    result.addresses = std::move(kept);
-}
-
-SourceResult SourceScanner::scan(const std::string& path, bool standardInput, const std::atomic<bool>& stop)
+SourceResult SourceScanner::scan(
+    const std::string& path, bool standardInput, const std::atomic<bool>& stop, const HandOver& handOver)
 {
     seen_.clear();
-    droppingRepeats_ = rules_.repeats == ScanRules::Repeats::Dropped;
+    handOver_ = &handOver;
     if (standardInput)
         return scanOpenFile(STDIN_FILENO, path, std::nullopt, stop);
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));

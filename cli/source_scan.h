@@ -4,6 +4,7 @@
 #include "engine/result_list.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,14 +13,7 @@ namespace tessaly::cli {
 // What is kept of the addresses found in one document.
 struct ScanRules {
     std::string domainText; // the window's suffix filter; empty keeps every address
-    enum class Repeats {
-        Kept, // every occurrence
-        Dropped, // each address once per document (the key rule of the result list)
-        // Kept while the document has few addresses, dropped once it has many: for a caller
-        // that drops repeats itself, and only needs the memory a long document takes bounded.
-        DroppedWhenMany,
-    };
-    Repeats repeats = Repeats::Dropped;
+    bool dropRepeats = true; // each address once per document (the key rule of the result list)
 };
 
 // The addresses of one document, each followed by '\n' (an address never holds one), or why
@@ -39,18 +33,21 @@ public:
     // Reads the document at `path`, or standard input when `standardInput`. Plain text is
     // scanned block by block as it is read, whatever its size; other formats go through the
     // document loader. Stops early, with what it has, once `stop` is set.
-    SourceResult scan(const std::string& path, bool standardInput, const std::atomic<bool>& stop);
+    // A document with many addresses hands them over in pieces as it is read: `handOver`
+    // takes the text and leaves it empty.
+    using HandOver = std::function<void(std::string& addresses)>;
+    SourceResult scan(
+        const std::string& path, bool standardInput, const std::atomic<bool>& stop, const HandOver& handOver);
 
 private:
     void keep(std::string_view address, SourceResult& result);
-    void startDroppingRepeats(SourceResult& result);
     SourceResult scanOpenFile(
         int fd, const std::string& path, std::optional<std::size_t> fileSize, const std::atomic<bool>& stop);
+    const HandOver* handOver_ = nullptr;
 
     ScanRules rules_;
     AddressStream stream_;
     ResultList seen_;
-    bool droppingRepeats_ = false;
 };
 
 } // namespace tessaly::cli
