@@ -262,6 +262,7 @@ int runExtraction(const Options& options)
     rules.domainText = options.domainText;
     // Without a file name, the gathering list drops the repeats.
     rules.dropRepeats = options.withFileName && !options.all;
+    rules.dropRepeatsOfLongDocuments = !options.all;
     const unsigned threads
         = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
 

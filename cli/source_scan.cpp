@@ -62,18 +62,23 @@ void SourceScanner::keep(std::string_view address, SourceResult& result)
 {
     if (!passesDomainFilter(address, rules_.domainText))
         return;
-    if (rules_.dropRepeats && !seen_.append(address))
+    if (droppingRepeats_ && !seen_.append(address))
         return;
     result.addresses.append(address);
     result.addresses.push_back('\n');
-    if (result.addresses.size() >= kHandOverBytes && handOver_ != nullptr && *handOver_)
+    if (result.addresses.size() >= kHandOverBytes && handOver_ != nullptr && *handOver_) {
         (*handOver_)(result.addresses);
+        // A long document: its repeats are dropped here, beside the output's own list, so
+        // that the two threads share the work.
+        droppingRepeats_ = droppingRepeats_ || rules_.dropRepeatsOfLongDocuments;
+    }
 }
 
 SourceResult SourceScanner::scan(
     const std::string& path, bool standardInput, const std::atomic<bool>& stop, const HandOver& handOver)
 {
     seen_.clear();
+    droppingRepeats_ = rules_.dropRepeats;
     handOver_ = &handOver;
     if (standardInput)
         return scanOpenFile(STDIN_FILENO, path, std::nullopt, stop);

@@ -14,6 +14,8 @@ namespace tessaly::cli {
 struct ScanRules {
     std::string domainText; // the window's suffix filter; empty keeps every address
     bool dropRepeats = true; // each address once per document (the key rule of the result list)
+    // Repeats are dropped once a document turns out long, for a caller that drops them too.
+    bool dropRepeatsOfLongDocuments = false;
 };
 
 // The addresses of one document, each followed by '\n' (an address never holds one), or why
@@ -44,6 +46,7 @@ private:
     SourceResult scanOpenFile(
         int fd, const std::string& path, std::optional<std::size_t> fileSize, const std::atomic<bool>& stop);
     const HandOver* handOver_ = nullptr;
+    bool droppingRepeats_ = false;
 
     ScanRules rules_;
     AddressStream stream_;
