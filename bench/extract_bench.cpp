@@ -209,24 +209,53 @@ void benchMixed(const std::string& extract, const fs::path& work, int repeats, c
     fs::create_directories(dir);
     std::vector<fs::path> sources;
     for (const auto& entry : fs::directory_iterator(fixtures))
-        if (entry.is_regular_file() && entry.path().extension() != ".sh")
+        if (entry.is_regular_file() && entry.path().extension() != ".sh"
+            && entry.path().filename().string().find("locked") == std::string::npos)
             sources.push_back(entry.path());
     std::sort(sources.begin(), sources.end());
     if (sources.empty()) {
         std::printf("mixed: no fixtures in %s\n", fixtures.c_str());
         return;
     }
+    // The text formats get half a megabyte of generated text more, so that reading takes
+    // long enough for the processors to share it; the other formats are copied as they are.
+    TextMaker maker(3);
     for (int i = 0; i < 200; ++i) {
         const fs::path& source = sources[static_cast<std::size_t>(i) % sources.size()];
-        fs::copy_file(source, dir / (std::to_string(i) + "-" + source.filename().string()));
+        const std::string name = source.filename().string();
+        std::string content;
+        {
+            std::ifstream in(source, std::ios::binary);
+            content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        std::string extra;
+        maker.append(extra, 512 * 1024);
+        if (name.ends_with(".rtf") && content.ends_with("}")) {
+            content.insert(content.size() - 1, "\\par " + extra);
+        } else if (name.find("utf16le") != std::string::npos) {
+            for (const char c : extra)
+                content += std::string {c, '\0'};
+        } else if (name.find("utf16be") != std::string::npos) {
+            for (const char c : extra)
+                content += std::string {'\0', c};
+        } else if (name.ends_with(".txt") || name.ends_with(".html") || name.ends_with(".csv")) {
+            content += extra;
+        }
+        writeFile(dir / (std::to_string(i) + "-" + name), content);
     }
-    Best ours;
-    for (int r = 0; r < repeats; ++r)
-        ours.add(runCommand({extract, dir.string()}));
-    std::printf("mixed (200 documents, %zu formats): %.3f s, %.0f files/s, processor time / wall time %.2f "
-                "(exit %d)\n",
-        sources.size(), ours.best.seconds, 200 / ours.best.seconds, ours.best.cpuSeconds / ours.best.seconds,
-        ours.best.status);
+    // One reading thread, then the default (one per processor): the speed-up shows whether
+    // the processors share the work.
+    Best one;
+    Best all;
+    for (int r = 0; r < repeats; ++r) {
+        one.add(runCommand({extract, "-j1", dir.string()}));
+        all.add(runCommand({extract, dir.string()}));
+    }
+    std::printf(
+        "mixed (200 documents, %zu formats): -j1 %.3f s (%.0f files/s); default jobs %.3f s (%.0f files/s, "
+        "processor time / wall time %.2f, exit %d); speed-up %.2f\n",
+        sources.size(), one.best.seconds, 200 / one.best.seconds, all.best.seconds, 200 / all.best.seconds,
+        all.best.cpuSeconds / all.best.seconds, all.best.status, one.best.seconds / all.best.seconds);
     printLoad();
 }
 
