@@ -152,9 +152,10 @@ public:
             return std::exchange(chunks_[index], {});
         SourceResult result = std::move(results_[index]);
         taken_ = index + 1;
-        // Readers wait only when they are a whole window ahead, or hold a long document's
-        // addresses while an earlier document is still being taken.
-        if (readersWaiting_ > 0)
+        // Readers wait when they are a whole window ahead, and are woken once half of it is
+        // free, so that each wake-up is worth several documents; a reader that holds a long
+        // document's addresses waits for its document's turn.
+        if (handOversWaiting_ > 0 || (readersWaiting_ > 0 && next_ <= taken_ + window_ / 2))
             room_.notify_all();
         return result;
     }
@@ -200,9 +201,9 @@ private:
     void handOver(std::size_t index, std::string& chunk)
     {
         std::unique_lock lock(mutex_);
-        ++readersWaiting_;
+        ++handOversWaiting_;
         room_.wait(lock, [&] { return stopping_.load() || taken_ == index; });
-        --readersWaiting_;
+        --handOversWaiting_;
         chunks_[index].push_back(std::move(chunk));
         chunk.clear();
         if (index == awaited_)
@@ -218,6 +219,7 @@ private:
     std::size_t taken_ = 0;
     std::size_t awaited_ = static_cast<std::size_t>(-1);
     int readersWaiting_ = 0;
+    int handOversWaiting_ = 0;
     std::atomic<bool> stopping_ {false};
     std::mutex mutex_;
     std::condition_variable ready_;
