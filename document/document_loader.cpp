@@ -199,8 +199,13 @@ DocumentText loadDocumentText(const std::string& path, std::uint64_t maxDecodedT
     FileBytes file = readRegularFile(path);
     if (!file.ok)
         return failure(std::move(file.error));
+    return documentTextFromBytes(std::move(file.bytes), maxDecodedText);
+}
+
+DocumentText documentTextFromBytes(std::string bytes, std::uint64_t maxDecodedText)
+{
     try {
-        return convert(std::move(file.bytes), maxDecodedText);
+        return convert(std::move(bytes), maxDecodedText);
     } catch (const std::bad_alloc&) {
         return failure(kOutOfMemoryError);
     } catch (const std::length_error&) {

@@ -20,6 +20,8 @@ inline constexpr std::uint64_t kMaxDecodedText = std::uint64_t {1} << 30; // 1 G
 // web pages that is the file's text followed by the decoded text a reader sees, up to
 // `maxDecodedText` bytes of it.
 DocumentText loadDocumentText(const std::string& path, std::uint64_t maxDecodedText = kMaxDecodedText);
+// The same for a document's bytes read by the caller (from standard input, say).
+DocumentText documentTextFromBytes(std::string bytes, std::uint64_t maxDecodedText = kMaxDecodedText);
 
 inline constexpr const char* kDecodedTextTooLargeNotice
     = "The document's decoded text is larger than 1 GiB. Its own text was read whole, its decoded text "

@@ -338,6 +338,11 @@ void Main::Form_Unload()
 
 void Main::closeEvent(QCloseEvent* event)
 {
+    // The progress dialog of a running scan of dropped documents ends it first.
+    if (batchRunning_) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (exiting_)
         return;

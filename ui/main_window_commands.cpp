@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -24,6 +25,8 @@
 #include <QRadioButton>
 #include <QTreeView>
 #include <QUrl>
+
+#include <filesystem>
 
 namespace tessaly {
 namespace {
@@ -39,13 +42,24 @@ constexpr std::string_view kOpenFilter = "Doc Files (*.doc)|*.doc|"
                                          "E-mail Files (*.eml *.mbox *.msg)|*.eml;*.mbox;*.msg|"
                                          "All Files (*)|*";
 
-// The one local file a drag carries, or an empty string.
-std::string singleDroppedFile(const QMimeData* mime)
+// The local files and folders a drag carries; empty when it carries anything else.
+std::vector<std::string> droppedPaths(const QMimeData* mime)
 {
-    if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1
-        || !mime->urls().constFirst().isLocalFile())
+    if (mime == nullptr || !mime->hasUrls())
         return {};
-    return pathFromUrl(mime->urls().constFirst());
+    std::vector<std::string> paths;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths.push_back(pathFromUrl(url));
+    }
+    return paths;
+}
+
+bool isFolder(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
 }
 
 } // namespace
@@ -256,17 +270,21 @@ void Main::putOnClipboard(std::string_view text)
 
 void Main::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!singleDroppedFile(event->mimeData()).empty())
+    if (!batchRunning_ && !droppedPaths(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void Main::dropEvent(QDropEvent* event)
 {
-    const std::string path = singleDroppedFile(event->mimeData());
-    if (path.empty())
+    const std::vector<std::string> paths = droppedPaths(event->mimeData());
+    if (batchRunning_ || paths.empty())
         return;
     event->acceptProposedAction();
-    selectFile(path);
+    // One file is selected as Select File would; several files or a folder are scanned.
+    if (paths.size() == 1 && !isFolder(paths.front()))
+        selectFile(paths.front());
+    else
+        scanDroppedPaths(paths);
 }
 
 } // namespace tessaly
