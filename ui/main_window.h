@@ -66,9 +66,10 @@ public:
     void mnuprint_Click();
     // Loads `path` the way Select File does after its dialog; also the action of a drop.
     void selectFile(const std::string& path);
-    // Scans every document of `paths` (files, and the files in folders) in turn into the
-    // list, with a progress dialog; the action of a drop of several files or a folder.
-    void scanDroppedPaths(const std::vector<std::string>& paths);
+    // The action of a drop: one file is selected as Select File would; several files or a
+    // folder have every document (files, and the files in folders) scanned in turn into the
+    // list, with a progress dialog.
+    void openDroppedPaths(const std::vector<std::string>& paths);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -26,8 +26,6 @@
 #include <QTreeView>
 #include <QUrl>
 
-#include <filesystem>
-
 namespace tessaly {
 namespace {
 
@@ -54,12 +52,6 @@ std::vector<std::string> droppedPaths(const QMimeData* mime)
         paths.push_back(pathFromUrl(url));
     }
     return paths;
-}
-
-bool isFolder(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
 }
 
 } // namespace
@@ -280,11 +272,7 @@ void Main::dropEvent(QDropEvent* event)
     if (batchRunning_ || paths.empty())
         return;
     event->acceptProposedAction();
-    // One file is selected as Select File would; several files or a folder are scanned.
-    if (paths.size() == 1 && !isFolder(paths.front()))
-        selectFile(paths.front());
-    else
-        scanDroppedPaths(paths);
+    openDroppedPaths(paths);
 }
 
 } // namespace tessaly

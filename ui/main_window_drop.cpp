@@ -50,8 +50,13 @@ void showUnreadable(DialogServices& dialogs, const std::vector<Unreadable>& unre
 
 } // namespace
 
-void Main::scanDroppedPaths(const std::vector<std::string>& paths)
+void Main::openDroppedPaths(const std::vector<std::string>& paths)
 {
+    // One file is selected as Select File would; several files or a folder are scanned.
+    if (paths.size() == 1 && !isFolder(paths.front())) {
+        selectFile(paths.front());
+        return;
+    }
     std::vector<std::string> documents;
     std::vector<Unreadable> unreadable;
     for (const std::string& path : paths) {
