@@ -11,7 +11,8 @@ namespace tessaly {
 // The text of every page of the PDF file `bytes`, in order, one line break between pages; the pages
 // are read on every core. Text is taken in the order it is drawn; a line that ends in "-" is joined to
 // the next when that one starts with an address character, so an address wrapped at its hyphen (also
-// at the end of a page) stays whole.
+// at the end of a page) stays whole. A page with an address that uses TeX's math fonts is read word
+// by word with each character's font, so that their symbols are not read as letters.
 DocumentText pdfToText(std::string_view bytes);
 
 // Joins each line that ends in "-" (trailing blanks allowed) with the next line when that line starts
