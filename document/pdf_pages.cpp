@@ -79,7 +79,8 @@ PdfPages readPdfPages(std::string_view bytes, const PdfPageReader& readPage, uns
         result.error = kOutOfMemoryError;
         return result;
     }
-    poppler::set_debug_error_function(ignoreLibraryMessage, nullptr);
+    static std::once_flag quietLibrary;
+    std::call_once(quietLibrary, [] { poppler::set_debug_error_function(ignoreLibraryMessage, nullptr); });
 
     std::vector<Document> documents;
     documents.push_back(openDocument(bytes));
