@@ -27,9 +27,9 @@ void ignoreLibraryMessage(const std::string&, void*)
 {
 }
 
-// A document over `bytes` without a copy. Documents are made and destroyed on the calling thread
-// only: the library counts its open documents in a plain global to set up and tear down its shared
-// state, so that count must never be changed by two threads at once.
+// A document over `bytes` without a copy. The documents are opened and closed on the calling thread:
+// a helper thread only reads pages of the one document it is given, and a document it could not
+// open leaves the pages to the others.
 Document openDocument(std::string_view bytes)
 {
     return Document(poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
