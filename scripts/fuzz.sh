@@ -52,6 +52,8 @@ build mime_message_fuzzer $(pkg-config --cflags --libs gmime-3.0 libxml-2.0) -- 
   "$document/html_text.cpp"
 build html_text_fuzzer $(pkg-config --cflags --libs libxml-2.0) -- "$root/tests/fuzz/html_text_fuzzer.cpp" \
   "$document/html_text.cpp"
+build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp) -pthread -- "$root/tests/fuzz/pdf_text_fuzzer.cpp" \
+  "$document/pdf_text.cpp" "$document/pdf_pages.cpp" "$document/tex_math_fonts.cpp"
 
 run rtf_to_text_fuzzer "$fixtures"/*.rtf
 run office_package_fuzzer "$fixtures"/*.docx "$fixtures"/*.xlsx "$fixtures"/*.pptx "$fixtures"/*.odt \
@@ -59,3 +61,4 @@ run office_package_fuzzer "$fixtures"/*.docx "$fixtures"/*.xlsx "$fixtures"/*.pp
 run compound_file_fuzzer "$fixtures"/*.doc "$fixtures"/*.xls
 run mime_message_fuzzer "$fixtures"/*.eml "$fixtures"/*.mbox
 run html_text_fuzzer "$fixtures"/*.html
+run pdf_text_fuzzer "$fixtures"/*.pdf
