@@ -79,6 +79,15 @@ void Main::selectFile(const std::string& path)
     RTF1.path = path;
     RTF1.text = std::move(loaded.text);
     txtFileScan->setText(fromUtf8(path));
+    if (!loaded.warning.empty()) {
+        // Part of the document was read: it stays loaded, and the message says what is missing.
+        Message message;
+        message.prompt
+            = std::string(product::kName) + " could not read all of\r" + path + "\r" + loaded.warning;
+        message.title = "Select File";
+        message.icon = MessageIcon::Exclamation;
+        services_.dialogs.showMessage(message);
+    }
 }
 
 void Main::cmdscan_Click()
