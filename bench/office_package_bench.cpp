@@ -212,8 +212,14 @@ std::string wordParagraphs(const std::string& corpus, std::size_t size)
     return body;
 }
 
+double seconds(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+
 struct ChildRun {
     double wallSeconds = 0;
+    double cpuSeconds = 0; // the whole child process, user and system, on every thread
     double peakMiB = 0;
     std::uint64_t textBytes = 0;
     std::string error;
@@ -244,6 +250,7 @@ ChildRun loadInChild(const char* self, const fs::path& file)
     ::wait4(child, &status, 0, &usage);
     ChildRun run;
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     std::istringstream in(report);
     int ok = 0;
     in >> run.wallSeconds >> run.textBytes >> ok;
@@ -252,26 +259,39 @@ ChildRun loadInChild(const char* self, const fs::path& file)
     return run;
 }
 
-double commandWallSeconds(const std::string& command)
+struct CommandRun {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+CommandRun runCommand(const std::string& command)
 {
+    rusage before {};
+    ::getrusage(RUSAGE_CHILDREN, &before);
     const auto start = Clock::now();
     if (std::system(command.c_str()) != 0)
         std::fprintf(stderr, "command failed: %s\n", command.c_str());
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    CommandRun run;
+    run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    rusage after {};
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    run.cpuSeconds = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime)
+        - seconds(before.ru_stime);
+    return run;
 }
 
 int loadOne(const char* path, bool print)
 {
     const auto start = Clock::now();
     const tessaly::DocumentText document = tessaly::loadDocumentText(path);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (print) {
         std::fwrite(document.text.data(), 1, document.text.size(), stdout);
         if (!document.ok)
             std::fprintf(stderr, "%s\n", document.error.c_str());
         return document.ok ? 0 : 1;
     }
-    std::printf("%.6f %zu %d %s\n", seconds, document.text.size(), document.ok ? 1 : 0,
+    std::printf("%.6f %zu %d %s\n", elapsed, document.text.size(), document.ok ? 1 : 0,
         document.ok ? "" : document.error.c_str());
     return 0;
 }
@@ -279,8 +299,9 @@ int loadOne(const char* path, bool print)
 std::string describe(const ChildRun& run)
 {
     char line[512];
-    std::snprintf(line, sizeof line, "%.3f s, peak %.1f MiB, text %.1f MiB, %s", run.wallSeconds, run.peakMiB,
-        static_cast<double>(run.textBytes) / (1 << 20), run.ok ? "read" : ("refused: " + run.error).c_str());
+    std::snprintf(line, sizeof line, "%.3f s (%.3f CPU s), peak %.1f MiB, text %.1f MiB, %s", run.wallSeconds,
+        run.cpuSeconds, run.peakMiB, static_cast<double>(run.textBytes) / (1 << 20),
+        run.ok ? "read" : ("refused: " + run.error).c_str());
     return line;
 }
 
@@ -338,19 +359,25 @@ int main(int argc, char** argv)
     (void)std::system("cat /proc/loadavg");
 
     {
-        double bestPeer = 1e300;
+        CommandRun peer {1e300, 1e300};
         ChildRun best;
         best.wallSeconds = 1e300;
         for (int i = 0; i < kRepeats; ++i) {
-            bestPeer = std::min(bestPeer,
-                commandWallSeconds("unzip -p '" + large.string() + "' word/document.xml > /dev/null"));
+            const CommandRun command
+                = runCommand("unzip -p '" + large.string() + "' word/document.xml > /dev/null");
+            peer.wallSeconds = std::min(peer.wallSeconds, command.wallSeconds);
+            peer.cpuSeconds = std::min(peer.cpuSeconds, command.cpuSeconds);
             const ChildRun run = loadInChild(selfPath, large);
             if (run.wallSeconds < best.wallSeconds)
                 best = run;
         }
         std::printf("docx with a 100 MB document.xml: loader %s\n", describe(best).c_str());
-        std::printf("    unzip -p %.3f s: loader %.2fx its time; peak %.1f MiB above the text\n", bestPeer,
-            best.wallSeconds / bestPeer, best.peakMiB - static_cast<double>(best.textBytes) / (1 << 20));
+        std::printf(
+            "    unzip -p %.3f s (%.3f CPU s): loader %.2fx its time (%.2fx its CPU time); peak %.1f MiB "
+            "above the text\n",
+            peer.wallSeconds, peer.cpuSeconds, best.wallSeconds / peer.wallSeconds,
+            best.cpuSeconds / peer.cpuSeconds,
+            best.peakMiB - static_cast<double>(best.textBytes) / (1 << 20));
     }
     for (const auto& [name, file] : {std::pair {"10 GiB zip bomb", zipBomb}, {"markup bomb", markupBomb}}) {
         ChildRun best;

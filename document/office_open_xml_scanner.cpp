@@ -152,14 +152,6 @@ void OfficeOpenXmlScanner::fail(Status status)
         status_ = status;
 }
 
-void OfficeOpenXmlScanner::append(char c)
-{
-    if (out_.size() < outputLimit_)
-        out_.push_back(c);
-    else
-        fail(Status::TooMuchText);
-}
-
 void OfficeOpenXmlScanner::append(std::string_view text)
 {
     if (status_ == Status::TooMuchText)

@@ -12,6 +12,8 @@ namespace tessaly {
 // of XML to a full parser. It gives the same text as the full parser on the parts office programs
 // write, several times faster. Parts it cannot take (a document type declaration, an encoding
 // other than UTF-8) are left to the full parser before any text is produced: see `suits`.
+// It is more lenient than the full parser in what cannot change the text: it does not check
+// namespace prefixes, repeated attributes or the UTF-8 of the text, which is passed on as it is.
 class OfficeOpenXmlScanner {
 public:
     enum class Status { Ok, Malformed, TooMuchText };
@@ -37,7 +39,13 @@ private:
     void relationship(std::string_view attributes);
     bool attribute(std::string_view attributes, std::string_view local, std::string& value);
     void append(std::string_view text);
-    void append(char c);
+    void append(char c)
+    {
+        if (out_.size() < outputLimit_) [[likely]]
+            out_.push_back(c);
+        else
+            fail(Status::TooMuchText);
+    }
     void fail(Status status);
 
     std::string& out_;
