@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -168,10 +169,15 @@ ZipArchive::ReadResult ZipArchive::readAhead(
 {
     ChunkQueue queue;
     ReadResult decompressed = ReadResult::Complete;
+    std::exception_ptr failure; // from the decompressing thread, such as running out of memory
     std::thread decompressor;
     try {
         decompressor = std::thread([&] {
-            decompressed = read(index, [&](std::string_view chunk) { return queue.push(chunk); });
+            try {
+                decompressed = read(index, [&](std::string_view chunk) { return queue.push(chunk); });
+            } catch (...) {
+                failure = std::current_exception();
+            }
             queue.finish();
         });
     } catch (const std::system_error&) {
@@ -192,6 +198,8 @@ ZipArchive::ReadResult ZipArchive::readAhead(
     }
     queue.stop();
     decompressor.join();
+    if (failure)
+        std::rethrow_exception(failure);
     return stopped ? ReadResult::Stopped : decompressed;
 }
 
