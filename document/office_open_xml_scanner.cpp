@@ -226,8 +226,12 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
             }
         } else {
             std::size_t j = i + 1;
-            while (j < size && !kNameEnds[static_cast<unsigned char>(begin[j])])
+            std::size_t localStart = j;
+            while (j < size && !kNameEnds[static_cast<unsigned char>(begin[j])]) {
+                if (begin[j] == ':')
+                    localStart = j + 1;
                 ++j;
+            }
             std::size_t close = j;
             while (close < size && begin[close] != '>') {
                 const char c = begin[close];
@@ -251,7 +255,8 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
                 return i;
             }
             const bool empty = close > j && begin[close - 1] == '/';
-            startElement(name, data.substr(j, (empty ? close - 1 : close) - j), empty);
+            startElement(name, std::string_view(begin + localStart, j - localStart),
+                std::string_view(begin + j, (empty ? close - 1 : close) - j), empty);
             i = close + 1;
         }
     }
@@ -392,7 +397,8 @@ bool OfficeOpenXmlScanner::attribute(std::string_view attributes, std::string_vi
     return false;
 }
 
-void OfficeOpenXmlScanner::startElement(std::string_view name, std::string_view attributes, bool empty)
+void OfficeOpenXmlScanner::startElement(
+    std::string_view name, std::string_view local, std::string_view attributes, bool empty)
 {
     if (nameStarts_.empty() && rootSeen_) {
         fail(Status::Malformed); // a second root element
@@ -404,7 +410,6 @@ void OfficeOpenXmlScanner::startElement(std::string_view name, std::string_view 
         names_.append(name);
     }
     // Dispatched on the length first: most elements of a part carry no text and match nothing here.
-    const std::string_view local = localName(name);
     switch (local.size()) {
     case 1:
         if (local == "t" || (local == "v" && stringCell_)) {

@@ -33,7 +33,7 @@ private:
     std::size_t scan(std::string_view data, bool last);
     bool text(std::string_view text);
     bool decodeReference(std::string_view reference, std::string& into);
-    void startElement(std::string_view name, std::string_view attributes, bool empty);
+    void startElement(std::string_view name, std::string_view local, std::string_view attributes, bool empty);
     void endElement(std::string_view name);
     void ended(std::string_view local);
     void relationship(std::string_view attributes);
