@@ -1,9 +1,11 @@
 #include "document/office_open_xml_scanner.h"
 #include "document/office_package_text.h"
+#include "document/office_xml_text.h"
 #include "zip_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace tessaly {
@@ -108,6 +110,85 @@ TEST(OfficeOpenXmlScanner, ReadsATagLongerThanManyChunks)
     const Read read = readInChunks(xml, 4096);
     EXPECT_EQ(read.status, Status::Ok);
     EXPECT_EQ(read.text, "a\n");
+}
+
+// Random parts of the elements that carry text, with references, line ends, sections of character
+// data, comments and awkward attributes.
+class PartGenerator {
+public:
+    std::string part()
+    {
+        std::string xml = pick(2) ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" : "";
+        xml += "<root xmlns:w=\"w\" xmlns:a=\"a\">";
+        for (int i = pick(5); i > 0; --i)
+            element(xml, 0);
+        return xml + "</root>";
+    }
+
+private:
+    int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+
+    void text(std::string& out)
+    {
+        static const char* const pieces[] = {"ab", "c@d.ef", "&amp;", "&lt;", "&#64;", "&#x263A;", "\r\n",
+            "\r", "\n", " ", "\t", "<![CDATA[x<y&]]>", "<!-- c -->", "<?pi x?>", "\xC3\xA9", ">"};
+        for (int i = pick(4); i > 0; --i)
+            out += pieces[pick(std::size(pieces))];
+    }
+
+    void element(std::string& out, int depth)
+    {
+        static const char* const names[] = {"w:p", "w:r", "w:t", "t", "v", "c", "rPh", "si", "row", "w:tc",
+            "w:tr", "a:t", "w:tab", "w:br", "w:delText", "Relationship"};
+        const std::string name = names[pick(std::size(names))];
+        std::string tag = "<" + name;
+        if (name == "c" && pick(2))
+            tag += pick(2) ? " t=\"str\"" : " t='s'";
+        if (name == "Relationship")
+            tag += std::string(pick(2) ? " Type=\"http://x/hyperlink\"" : " Type=\"http://x/styles\"")
+                + " Target=\"mailto:a&amp;b@c.de\r\n?x\ty\"";
+        if (pick(3) == 0)
+            tag += " q=\"a>b\" r='\"'";
+        if (depth > 4 || pick(4) == 0) {
+            out += tag + (pick(2) ? "/>" : " />");
+            return;
+        }
+        out += tag + ">";
+        for (int i = pick(4); i > 0; --i) {
+            if (pick(2))
+                text(out);
+            else
+                element(out, depth + 1);
+        }
+        out += "</" + name + (pick(4) == 0 ? " >" : ">");
+    }
+
+    std::mt19937 random_ {2024};
+};
+
+// The text of a part as OfficeXmlText gives it, fed in two chunks cut at `cut`.
+std::string officeXmlText(std::string_view xml, std::size_t cut)
+{
+    std::string text;
+    OfficeXmlText part(OfficeXmlDialect::OfficeOpenXml, text, 1 << 20);
+    part.feed(xml.substr(0, cut));
+    part.feed(xml.substr(cut));
+    EXPECT_EQ(part.finish(), OfficeXmlText::Status::Ok) << xml;
+    return text;
+}
+
+TEST(OfficeOpenXmlScanner, GivesWhatTheFullParserGivesOnGeneratedParts)
+{
+    PartGenerator generator;
+    std::mt19937 random(7);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string xml = generator.part();
+        // A document type declaration, which declares nothing here, sends the part to expat.
+        const std::size_t rootAt = xml.find("<root");
+        const std::string forExpat = xml.substr(0, rootAt) + "<!DOCTYPE root>" + xml.substr(rootAt);
+        const std::size_t cut = std::uniform_int_distribution<std::size_t>(0, xml.size())(random);
+        ASSERT_EQ(officeXmlText(xml, cut), officeXmlText(forExpat, forExpat.size())) << xml;
+    }
 }
 
 TEST(OfficeOpenXmlScanner, LeavesDeclaredEntitiesAndOtherEncodingsToTheFullParser)
