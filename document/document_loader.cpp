@@ -118,7 +118,7 @@ DocumentText withReaderText(std::string text, std::uint64_t maxDecodedText,
     read(text, reader);
     const bool full = reader.full();
     const std::string decoded = std::move(reader).take();
-    std::string notice = full ? kDecodedTextTooLargeNotice : "";
+    std::string warning = full ? kDecodedTextTooLargeWarning : "";
     try {
         text.reserve(text.size() + 1 + decoded.size());
         text += '\n';
@@ -126,12 +126,12 @@ DocumentText withReaderText(std::string text, std::uint64_t maxDecodedText,
     } catch (const std::bad_alloc&) {
         // A large mailbox may leave no room for both texts: the file's own text, which the
         // failed reservation left as it was, is still worth scanning.
-        notice = kDecodedTextOutOfMemoryNotice;
+        warning = kDecodedTextOutOfMemoryWarning;
     } catch (const std::length_error&) {
-        notice = kDecodedTextOutOfMemoryNotice;
+        warning = kDecodedTextOutOfMemoryWarning;
     }
     DocumentText result = success(std::move(text));
-    result.notice = std::move(notice);
+    result.warning = std::move(warning);
     return result;
 }
 

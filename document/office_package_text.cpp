@@ -125,7 +125,7 @@ DocumentText failure(std::string reason)
 
 } // namespace
 
-std::optional<DocumentText> officePackageText(std::string_view bytes, std::uint64_t maxText)
+std::optional<DocumentText> officePackageText(std::string_view bytes, const ArchiveLimits& limits)
 {
     const std::unique_ptr<ZipArchive> archive = ZipArchive::open(bytes);
     if (!archive)
@@ -133,33 +133,45 @@ std::optional<DocumentText> officePackageText(std::string_view bytes, std::uint6
     const std::optional<OfficeXmlDialect> dialect = packageDialect(*archive);
     if (!dialect)
         return std::nullopt;
+    const std::vector<std::size_t> parts = contentParts(*archive, *dialect);
+
+    // A bomb usually says what it is: refuse it before decompressing a byte.
+    std::uint64_t declared = 0;
+    for (const std::size_t index : parts)
+        declared += std::min(archive->declaredSize(index), limits.unpacked + 1);
+    if (declared > limits.unpacked)
+        return failure(kArchiveUnpacksTooLargeError);
 
     DocumentText result;
-    std::uint64_t decompressed = 0;
-    for (const std::size_t index : contentParts(*archive, *dialect)) {
-        OfficeXmlText part(*dialect, result.text, maxText);
-        bool archiveTooLarge = false;
-        const ZipArchive::ReadResult read = archive->read(index, [&](std::string_view chunk) {
-            decompressed += chunk.size();
-            if (decompressed > maxText) {
-                archiveTooLarge = true;
+    // The text is never larger than the parts; pages reserved but not written take no memory, and the
+    // text grows without being copied.
+    result.text.reserve(static_cast<std::size_t>(std::min(declared, limits.text)));
+    std::uint64_t unpacked = 0;
+    for (const std::size_t index : parts) {
+        OfficeXmlText part(*dialect, result.text, limits.text);
+        bool unpacksTooLarge = false;
+        const ZipArchive::ReadResult read = archive->readAhead(index, [&](std::string_view chunk) {
+            // Checked as the data comes, for an archive that understates its sizes.
+            unpacked += chunk.size();
+            if (unpacked > limits.unpacked) {
+                unpacksTooLarge = true;
                 return false;
             }
             return part.feed(chunk);
         });
-        if (archiveTooLarge)
+        if (unpacksTooLarge)
+            return failure(kArchiveUnpacksTooLargeError);
+        const OfficeXmlText::Status status = part.finish();
+        if (status == OfficeXmlText::Status::TooMuchText)
             return failure(kArchiveTooLargeError);
-        if (read == ZipArchive::ReadResult::Damaged)
-            return failure(kArchiveDamagedError);
-        switch (part.finish()) {
-        case OfficeXmlText::Status::Ok:
-            break;
-        case OfficeXmlText::Status::Malformed:
-            return failure(kArchiveDamagedError);
-        case OfficeXmlText::Status::TooMuchText:
-            return failure(kArchiveTooLargeError);
+        if (read == ZipArchive::ReadResult::Damaged || status == OfficeXmlText::Status::Malformed) {
+            // The text before the damage is the document's own, and the other parts are entries of
+            // their own: keep reading, and say that some text is lost.
+            result.warning = kArchiveDamagedWarning;
         }
     }
+    if (result.text.empty() && !result.warning.empty())
+        return failure(kArchiveDamagedError);
     result.ok = true;
     return result;
 }

@@ -1,5 +1,7 @@
 #include "document/office_xml_text.h"
 
+#include "document/office_open_xml_scanner.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -182,28 +184,44 @@ struct OfficeXmlText::Handler {
 };
 
 OfficeXmlText::OfficeXmlText(OfficeXmlDialect dialect, std::string& out, std::uint64_t outputLimit)
-    : parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator))
+    : dialect_(dialect)
     , handler_(new Handler(dialect, out, outputLimit))
 {
-    auto parser = static_cast<XML_Parser>(parser_);
+}
+
+OfficeXmlText::~OfficeXmlText()
+{
+    if (parser_)
+        XML_ParserFree(static_cast<XML_Parser>(parser_));
+    delete handler_;
+}
+
+void OfficeXmlText::startParser()
+{
+    auto parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
     if (!parser)
         throw std::bad_alloc();
+    parser_ = parser;
     handler_->parser = parser;
     XML_SetUserData(parser, handler_);
     XML_SetElementHandler(parser, Handler::onStart, Handler::onEnd);
     XML_SetCharacterDataHandler(parser, Handler::onCharacters);
 }
 
-OfficeXmlText::~OfficeXmlText()
-{
-    XML_ParserFree(static_cast<XML_Parser>(parser_));
-    delete handler_;
-}
-
 bool OfficeXmlText::feed(std::string_view chunk)
 {
     if (status_ != Status::Ok)
         return false;
+    if (!started_) {
+        // The first chunk holds the XML declaration and any document type: enough to choose the reader.
+        started_ = true;
+        if (dialect_ == OfficeXmlDialect::OfficeOpenXml && OfficeOpenXmlScanner::suits(chunk))
+            scanner_ = std::make_unique<OfficeOpenXmlScanner>(handler_->out, handler_->outputLimit);
+        else
+            startParser();
+    }
+    if (scanner_)
+        return scanner_->feed(chunk);
     // Expat takes an int length; chunks come from the archive reader and are far smaller.
     if (XML_Parse(static_cast<XML_Parser>(parser_), chunk.data(), static_cast<int>(chunk.size()), XML_FALSE)
         != XML_STATUS_OK) {
@@ -215,16 +233,29 @@ bool OfficeXmlText::feed(std::string_view chunk)
 
 OfficeXmlText::Status OfficeXmlText::finish()
 {
+    if (scanner_) {
+        switch (scanner_->finish()) {
+        case OfficeOpenXmlScanner::Status::Ok:
+            return Status::Ok;
+        case OfficeOpenXmlScanner::Status::Malformed:
+            return Status::Malformed;
+        case OfficeOpenXmlScanner::Status::TooMuchText:
+            return Status::TooMuchText;
+        }
+    }
+    if (!parser_)
+        startParser();
     if (status_ == Status::Ok
         && XML_Parse(static_cast<XML_Parser>(parser_), "", 0, XML_TRUE) != XML_STATUS_OK)
         status_ = handler_->tooMuchText ? Status::TooMuchText : Status::Malformed;
-    if (status_ != Status::Ok)
+    if (status_ == Status::TooMuchText)
         return status_;
+    // Targets read before any damage are the document's own, so they follow its text either way.
     for (const std::string& target : handler_->hyperlinks) {
         handler_->append(target);
         handler_->append("\n");
     }
-    return handler_->tooMuchText ? Status::TooMuchText : Status::Ok;
+    return handler_->tooMuchText ? Status::TooMuchText : status_;
 }
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,12 @@ enum class OfficeXmlDialect {
     OpenDocument, // .odt .ods .odp: text in <text:p> and <text:h>, links in xlink:href
 };
 
+class OfficeOpenXmlScanner;
+
 // Streams one XML part and appends its displayed text to `out`: entities decoded, a line break at
-// each paragraph, row or cell end, and hyperlink targets on lines of their own. Expat's protection
-// against entity expansion stays on; external entities are never loaded.
+// each paragraph, row or cell end, and hyperlink targets on lines of their own. Office Open XML
+// parts in UTF-8 are read by the lighter OfficeOpenXmlScanner, everything else by expat. Expat's
+// protection against entity expansion stays on; external entities are never loaded.
 class OfficeXmlText {
 public:
     enum class Status { Ok, Malformed, TooMuchText };
@@ -27,15 +31,20 @@ public:
 
     // Feeds the next chunk of the part; false once parsing has stopped.
     bool feed(std::string_view chunk);
-    // Ends the part; the hyperlink targets follow its text.
+    // Ends the part; the hyperlink targets follow its text, also when the part is malformed.
     Status finish();
 
     struct Handler; // expat's callbacks
 
 private:
-    void* parser_; // XML_Parser
+    void startParser();
+
+    OfficeXmlDialect dialect_;
+    std::unique_ptr<OfficeOpenXmlScanner> scanner_;
+    void* parser_ = nullptr; // XML_Parser
     Handler* handler_;
     Status status_ = Status::Ok;
+    bool started_ = false;
 };
 
 } // namespace tessaly

@@ -1,12 +1,20 @@
 #include "document/zip_archive.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <zip.h>
 
 namespace tessaly {
 namespace {
 
-constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::size_t kChunkSize = 128 * 1024;
+// Chunks decompressed ahead of the reader: enough to ride out uneven speeds, few enough to stay small.
+constexpr std::size_t kChunksAhead = 4;
 
 zip_t* asZip(void* archive)
 {
@@ -77,6 +85,122 @@ ZipArchive::ReadResult ZipArchive::read(
     }
     zip_fclose(file);
     return result;
+}
+
+std::uint64_t ZipArchive::declaredSize(std::size_t index) const
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(asZip(archive_), index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return 0;
+    return stat.size;
+}
+
+namespace {
+
+// Chunks passed from the decompressing thread to the reading one; both wait while it is full or
+// empty, and either side can end the exchange. Buffers go back and forth, so nothing is allocated
+// per chunk.
+class ChunkQueue {
+public:
+    // Waits for room and copies `chunk` into a buffer the reader has given back; false once the reader
+    // has stopped.
+    bool push(std::string_view chunk)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || chunks_.size() < kChunksAhead; });
+        if (stopped_)
+            return false;
+        std::string buffer;
+        if (!spare_.empty()) {
+            buffer.swap(spare_.back());
+            spare_.pop_back();
+        }
+        lock.unlock();
+        buffer.assign(chunk);
+        lock.lock();
+        chunks_.push_back(std::move(buffer));
+        changed_.notify_all();
+        return true;
+    }
+
+    // Waits for the next chunk, which replaces `chunk`; false once every chunk has been taken.
+    bool pop(std::string& chunk)
+    {
+        std::unique_lock lock(mutex_);
+        if (chunk.capacity() > 0)
+            spare_.push_back(std::move(chunk));
+        changed_.wait(lock, [&] { return finished_ || !chunks_.empty(); });
+        if (chunks_.empty())
+            return false;
+        chunk = std::move(chunks_.front());
+        chunks_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+
+    void finish()
+    {
+        const std::lock_guard lock(mutex_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+
+    void stop()
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> chunks_;
+    std::vector<std::string> spare_;
+    bool finished_ = false;
+    bool stopped_ = false;
+};
+
+} // namespace
+
+ZipArchive::ReadResult ZipArchive::readAhead(
+    std::size_t index, const std::function<bool(std::string_view)>& consume) const
+{
+    ChunkQueue queue;
+    ReadResult decompressed = ReadResult::Complete;
+    std::exception_ptr failure; // from the decompressing thread, such as running out of memory
+    std::thread decompressor;
+    try {
+        decompressor = std::thread([&] {
+            try {
+                decompressed = read(index, [&](std::string_view chunk) { return queue.push(chunk); });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            queue.finish();
+        });
+    } catch (const std::system_error&) {
+        return read(index, consume); // no thread to spare: decompress in turn
+    }
+    bool stopped = false;
+    try {
+        for (std::string chunk; queue.pop(chunk);) {
+            if (!consume(chunk)) {
+                stopped = true;
+                break;
+            }
+        }
+    } catch (...) {
+        queue.stop();
+        decompressor.join();
+        throw;
+    }
+    queue.stop();
+    decompressor.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return stopped ? ReadResult::Stopped : decompressed;
 }
 
 std::string ZipArchive::readPrefix(std::string_view name, std::size_t limit) const

@@ -24,9 +24,14 @@ public:
     const std::vector<std::string>& entryNames() const { return names_; }
     bool contains(std::string_view name) const;
 
+    // The size entry `index` says it has once decompressed; the archive may lie about it.
+    std::uint64_t declaredSize(std::size_t index) const;
+
     enum class ReadResult { Complete, Stopped, Damaged };
     // Passes the decompressed content of entry `index` to `consume` chunk by chunk until it returns false.
     ReadResult read(std::size_t index, const std::function<bool(std::string_view)>& consume) const;
+    // The same, with the entry decompressed on a second thread while `consume` works on the chunk before.
+    ReadResult readAhead(std::size_t index, const std::function<bool(std::string_view)>& consume) const;
     // The first `limit` bytes of the entry called `name`; empty when there is no such entry.
     std::string readPrefix(std::string_view name, std::size_t limit) const;
 

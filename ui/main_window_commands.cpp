@@ -85,12 +85,13 @@ void Main::selectFile(const std::string& path)
     RTF1.path = path;
     RTF1.text = std::move(loaded.text);
     txtFileScan->setText(pathForDisplay(path));
-    if (!loaded.notice.empty()) {
-        // The document is loaded, only part of its decoded text is not: say what the scan will miss.
+    if (!loaded.warning.empty()) {
+        // Part of the document was read: it stays loaded, and the message says what is missing.
         Message message;
-        message.prompt = loaded.notice;
+        message.prompt
+            = std::string(product::kName) + " could not read all of\r" + path + "\r" + loaded.warning;
         message.title = "Select File";
-        message.icon = MessageIcon::Information;
+        message.icon = MessageIcon::Exclamation;
         services_.dialogs.showMessage(message);
     }
 }

@@ -72,7 +72,7 @@ TEST(MailAndWebDocuments, DecodingFindsWhatAReaderSees)
         const DocumentText document = loadDocumentText((testing::documentFixtures() / c.file).string());
         ASSERT_TRUE(document.ok) << c.file << ": " << document.error;
         EXPECT_THAT(distinct(addressesIn(document.text)), UnorderedElementsAreArray(c.addresses)) << c.file;
-        EXPECT_TRUE(document.notice.empty()) << c.file;
+        EXPECT_TRUE(document.warning.empty()) << c.file;
     }
 }
 
@@ -130,7 +130,7 @@ TEST(MailAndWebDocuments, DecodedTextPastTheLimitIsLeftOutAndSaidSo)
     const std::string bytes = testing::readFile(path);
     const DocumentText limited = loadDocumentText(path, 300);
     ASSERT_TRUE(limited.ok);
-    EXPECT_EQ(limited.notice, kDecodedTextTooLargeNotice);
+    EXPECT_EQ(limited.warning, kDecodedTextTooLargeWarning);
     // The file's own text is kept whole; the decoded text stops before the piece that did not fit.
     EXPECT_TRUE(limited.text.starts_with(bytes));
     EXPECT_LE(limited.text.size(), bytes.size() + 1 + 300);
@@ -138,7 +138,7 @@ TEST(MailAndWebDocuments, DecodedTextPastTheLimitIsLeftOutAndSaidSo)
 
     const DocumentText page
         = loadDocumentText((testing::documentFixtures() / "page-obfuscated.html").string(), 10);
-    EXPECT_EQ(page.notice, kDecodedTextTooLargeNotice);
+    EXPECT_EQ(page.warning, kDecodedTextTooLargeWarning);
 }
 
 } // namespace

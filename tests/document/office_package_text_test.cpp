@@ -116,34 +116,142 @@ TEST(OfficePackageText, DamagedOrOversizedDocumentsGiveAnError)
         spaces += "<text:s text:c=\"1000000\"/>";
     const std::string largeBody
         = word("<w:p><w:r><w:t>" + std::string(3'000'000, 'x') + "</w:t></w:r></w:p>");
-    std::string corrupted
-        = makeZip({kContentTypes, {"word/document.xml", word("<w:t>checksum</w:t>")}}, true);
+    // Three megabytes of markup that holds no text at all.
+    std::string emptyParagraphs;
+    for (int i = 0; i < 500'000; ++i)
+        emptyParagraphs += "<w:p/>";
+    std::string corrupted = makeZip({kContentTypes, {"word/document.xml", word("<!--checksum-->")}}, true);
     corrupted.replace(corrupted.find("checksum"), 8, "CHECKSUM");
+
+    constexpr ArchiveLimits kSmallText {.text = 1'000'000};
+    constexpr ArchiveLimits kSmallUnpacked {.unpacked = 1'000'000};
+    struct Case {
+        const char* name;
+        std::string zip;
+        ArchiveLimits limits;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"not a zip archive", "PK\x03\x04 broken", {}, kArchiveDamagedError},
+        {"entry fails its checksum before any text is read", corrupted, {}, kArchiveDamagedError},
+        {"malformed XML", makeZip({kContentTypes, {"word/document.xml", word("<w:p></w:t>")}}), {},
+            kArchiveDamagedError},
+        {"text past the limit", makeZip({kContentTypes, {"word/document.xml", largeBody}}), kSmallText,
+            kArchiveTooLargeError},
+        {"spaces past the limit",
+            makeZip({kOdfMimetype, {"content.xml", openDocument("<text:p>" + spaces + "</text:p>")}}),
+            kSmallText, kArchiveTooLargeError},
+        {"unpacked past the limit", makeZip({kContentTypes, {"word/document.xml", largeBody}}),
+            kSmallUnpacked, kArchiveUnpacksTooLargeError},
+        {"markup without text unpacked past the limit",
+            makeZip({kContentTypes, {"word/document.xml", word(emptyParagraphs)}}), kSmallUnpacked,
+            kArchiveUnpacksTooLargeError},
+        {"parts together unpacked past the limit",
+            makeZip({kContentTypes, {"word/document.xml", word(std::string(600'000, ' '))},
+                {"word/footer1.xml", word(std::string(600'000, ' '))}}),
+            kSmallUnpacked, kArchiveUnpacksTooLargeError},
+    };
+    for (const Case& c : cases) {
+        const std::optional<DocumentText> document = officePackageText(c.zip, c.limits);
+        ASSERT_TRUE(document) << c.name;
+        EXPECT_FALSE(document->ok) << c.name;
+        EXPECT_EQ(document->error, c.error) << c.name;
+    }
+
+    // Expat stops the expansion early; what it gave before stopping is kept, with the warning.
+    const std::optional<DocumentText> laughs
+        = officePackageText(makeZip({kContentTypes, {"word/document.xml", billionLaughs}}));
+    ASSERT_TRUE(laughs);
+    EXPECT_EQ(laughs->ok ? laughs->warning : laughs->error,
+        laughs->ok ? kArchiveDamagedWarning : kArchiveDamagedError);
+    EXPECT_LT(laughs->text.size(), 10'000'000u);
+}
+
+// Writes `size` at the uncompressed-size fields of the local and central headers of a stored entry.
+void understateSize(std::string& zip, std::uint32_t actual, std::uint32_t size)
+{
+    const auto field = [](std::uint32_t value) {
+        return std::string {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+            static_cast<char>((value >> 16) & 0xFF), static_cast<char>(value >> 24)};
+    };
+    // A stored entry's compressed and uncompressed sizes are the same eight bytes twice over.
+    const std::string sizes = field(actual) + field(actual);
+    for (std::size_t at = zip.find(sizes); at != std::string::npos; at = zip.find(sizes, at + 8))
+        zip.replace(at + 4, 4, field(size));
+}
+
+TEST(OfficePackageText, ArchivesThatUnderstateTheirSizeAreCountedAsTheyUnpack)
+{
+    const std::string body = word("<w:p><w:r><w:t>" + std::string(300'000, 'x') + "</w:t></w:r></w:p>");
+    std::string zip = makeZip({kContentTypes, {"word/document.xml", body}}, true);
+    understateSize(zip, static_cast<std::uint32_t>(body.size()), 1000);
+
+    const std::optional<DocumentText> document = officePackageText(zip, {.unpacked = 100'000});
+    ASSERT_TRUE(document);
+    EXPECT_FALSE(document->ok);
+    EXPECT_EQ(document->error, kArchiveUnpacksTooLargeError);
+}
+
+// Text of many lines, each a few words that compress poorly, so that the deflated part is long.
+std::string paragraphsOfNoise(int count)
+{
+    std::string paragraphs;
+    unsigned state = 12345;
+    for (int i = 0; i < count; ++i) {
+        paragraphs += "<w:p><w:r><w:t>";
+        for (int k = 0; k < 60; ++k) {
+            state = state * 1103515245 + 12345;
+            paragraphs += static_cast<char>('a' + (state >> 16) % 26);
+        }
+        paragraphs += "</w:t></w:r></w:p>";
+    }
+    return paragraphs;
+}
+
+TEST(OfficePackageText, ADamagedPartKeepsTheTextBeforeTheDamageWithAWarning)
+{
+    const std::pair<std::string, std::string> links {"word/_rels/document.xml.rels",
+        "<Relationships><Relationship Type=\"http://x/hyperlink\" Target=\"mailto:link@c.example\"/>"
+        "</Relationships>"};
+    const std::string first = "<w:p><w:r><w:t>first@a.example</w:t></w:r></w:p>";
+
+    std::string inflateFails = makeZip({kContentTypes,
+        {"word/document.xml",
+            word(first + paragraphsOfNoise(20'000) + "<w:p><w:r><w:t>last@b.example</w:t></w:r></w:p>")},
+        links});
+    const std::size_t middle = inflateFails.size() / 2;
+    for (std::size_t at = middle; at < middle + 64; ++at)
+        inflateFails[at] = static_cast<char>(~inflateFails[at]);
+
+    std::string checksumFails
+        = makeZip({kContentTypes,
+                      {"word/document.xml", word(first + "<w:p><w:r><w:t>damaged</w:t></w:r></w:p>")}, links},
+            true);
+    checksumFails.replace(checksumFails.find("damaged"), 7, "DAMAGED");
 
     struct Case {
         const char* name;
         std::string zip;
-        std::uint64_t limit;
-        const char* error;
     };
     const Case cases[] = {
-        {"not a zip archive", "PK\x03\x04 broken", kMaxArchiveText, kArchiveDamagedError},
-        {"entry fails its checksum", corrupted, kMaxArchiveText, kArchiveDamagedError},
-        {"malformed XML", makeZip({kContentTypes, {"word/document.xml", word("<w:t>x</w:p>")}}),
-            kMaxArchiveText, kArchiveDamagedError},
-        {"entity expansion", makeZip({kContentTypes, {"word/document.xml", billionLaughs}}), kMaxArchiveText,
-            kArchiveDamagedError},
-        {"decompressed past the limit", makeZip({kContentTypes, {"word/document.xml", largeBody}}), 1'000'000,
-            kArchiveTooLargeError},
-        {"spaces past the limit",
-            makeZip({kOdfMimetype, {"content.xml", openDocument("<text:p>" + spaces + "</text:p>")}}),
-            1'000'000, kArchiveTooLargeError},
+        {"inflating fails half-way", inflateFails},
+        {"checksum fails at the end", checksumFails},
+        {"XML cut off half-way",
+            makeZip({kContentTypes,
+                {"word/document.xml",
+                    std::string("<w:document ") + kWordNamespace + "><w:body>" + first
+                        + "<w:p><w:r><w:t>cut"},
+                links})},
     };
     for (const Case& c : cases) {
-        const std::optional<DocumentText> document = officePackageText(c.zip, c.limit);
+        const std::optional<DocumentText> document = officePackageText(c.zip);
         ASSERT_TRUE(document) << c.name;
-        EXPECT_FALSE(document->ok) << c.name;
-        EXPECT_EQ(document->error, c.error) << c.name;
+        EXPECT_TRUE(document->ok) << c.name << ": " << document->error;
+        EXPECT_EQ(document->warning, kArchiveDamagedWarning) << c.name;
+        EXPECT_TRUE(document->text.starts_with("first@a.example\n")) << c.name;
+        EXPECT_TRUE(document->text.ends_with("mailto:link@c.example\n"))
+            << c.name << ": the other parts are read";
+        EXPECT_EQ(document->text.find("last@b.example"), std::string::npos) << c.name;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "document/zip_builder.h"
 #include "main_window_fixture.h"
 #include "ui/platform/qt_settings_store.h"
 
@@ -180,6 +181,30 @@ TEST_F(MainWindowTest, AFileThatCannotBeReadIsReportedAndTheLoadedDocumentStaysN
     EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), loaded);
     EXPECT_EQ(window_->document().text, "ann@example.org");
     EXPECT_TRUE(window_->results().empty()) << "the list is cleared first, as always";
+}
+
+// A document damaged half-way gives the text before the damage: it is loaded, and a message says
+// that the rest is missing.
+TEST_F(MainWindowTest, ADamagedDocumentIsLoadedWithAWarning)
+{
+    const std::string cutOff
+        = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+          "<w:body><w:p><w:r><w:t>ann@example.org</w:t></w:r></w:p><w:p><w:r><w:t>b";
+    const std::string path = writeFile(
+        "damaged.docx", makeZip({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", cutOff}}));
+    dialogs_.chooseNext(path);
+    QTest::mouseClick(child<QPushButton>("cmdopen"), Qt::LeftButton);
+
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    const Message& message = dialogs_.messages[0];
+    EXPECT_EQ(message.title, "Select File");
+    EXPECT_EQ(message.icon, MessageIcon::Exclamation);
+    EXPECT_EQ(message.prompt,
+        "Tessaly could not read all of\r" + path
+            + "\rThe document is damaged. The text before the damage was read.");
+    EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), path);
+    EXPECT_EQ(window_->document().path, path);
+    EXPECT_EQ(window_->document().text, "ann@example.org\nb");
 }
 
 TEST_F(MainWindowTest, ADroppedFileIsSelectedAndWebAddressesAreRefused)
