@@ -79,7 +79,7 @@ void appendAttachedDocument(std::string_view bytes, int depth, ReaderText& out)
             out.append(compoundFileText(bytes));
         break;
     case DocumentFormat::ZipArchive: {
-        const std::optional<DocumentText> package = officePackageText(bytes, out.room());
+        const std::optional<DocumentText> package = officePackageText(bytes, {.text = out.room()});
         if (package && package->ok)
             out.append(package->text);
         else if (package && package->error == kArchiveTooLargeError)
