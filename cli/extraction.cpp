@@ -310,6 +310,9 @@ int runExtraction(const Options& options)
                 if (!result.ok) {
                     reportProblem(sources[i].path, result.error);
                     troubled = true;
+                } else if (!result.warning.empty()) {
+                    // What was read still counts; the reader is told what was not.
+                    reportProblem(sources[i].path, result.warning);
                 }
                 break;
             }

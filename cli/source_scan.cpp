@@ -138,6 +138,7 @@ SourceResult SourceScanner::scanOpenFile(
             return failure(std::move(text.error));
         for (const std::string_view address : findAddresses(text.text))
             keep(address, result);
+        result.warning = std::move(text.warning);
         return result;
     }
 

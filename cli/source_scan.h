@@ -23,6 +23,7 @@ struct ScanRules {
 struct SourceResult {
     bool ok = true;
     std::string error;
+    std::string warning; // when ok: what could not be read of it (a damaged part, say)
     std::string addresses;
 };
 

@@ -1,4 +1,6 @@
 #include "document/document_loader.h"
+#include "document/office_package_text.h"
+#include "document/zip_builder.h"
 #include "engine/address_recognizer.h"
 #include "engine/result_list.h"
 #include "output/list_exports.h"
@@ -131,6 +133,21 @@ TEST_F(ExtractFolder, UnreadablePathIsReportedAndTheOthersStillRead)
     const Outcome nothingElse = runExtract({dangling});
     EXPECT_EQ(nothingElse.status, 2);
     EXPECT_EQ(nothingElse.out, "");
+}
+
+// A document damaged half-way still gives the addresses before the damage; standard error says
+// what was not read, and the status counts what was found.
+TEST_F(ExtractFolder, DamagedDocumentGivesItsTextBeforeTheDamageAndSaysSo)
+{
+    const std::string cutOff
+        = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+          "<w:body><w:p><w:r><w:t>ann@example.org</w:t></w:r></w:p><w:p><w:r><w:t>b";
+    const std::string damaged = folder.write("damaged.docx",
+        testing::makeZip({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", cutOff}}));
+    const Outcome run = runExtract({damaged});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "ann@example.org\n");
+    EXPECT_EQ(run.err, "tessaly-extract: " + damaged + ": " + kArchiveDamagedWarning + "\n");
 }
 
 TEST_F(ExtractFolder, FilesFromListsPathsByLineOrByNul)
