@@ -13,6 +13,7 @@ enum class DocumentFormat {
     Pdf,
     CompoundFile, // legacy Word, Excel and PowerPoint
     ZipArchive, // Office Open XML, OpenDocument, or another archive
+    Picture, // PNG, JPEG, TIFF, BMP, GIF or WebP: its text is read by OCR
 };
 
 // Recognises the format by the file's signature, never by its name.

@@ -5,6 +5,7 @@
 #include "document/file_reader.h"
 #include "document/office_package_text.h"
 #include "document/pdf_text.h"
+#include "document/picture_text.h"
 #include "document/rtf_to_text.h"
 #include "document/text_encoding.h"
 
@@ -41,7 +42,7 @@ DocumentText plainText(std::string bytes)
     return success(std::move(bytes));
 }
 
-DocumentText convert(std::string bytes)
+DocumentText convert(std::string bytes, const LoadOptions& options)
 {
     switch (detectDocumentFormat(bytes)) {
     case DocumentFormat::Rtf:
@@ -67,6 +68,8 @@ DocumentText convert(std::string bytes)
         return success(utf16ToUtf8(bytes, ByteOrder::LittleEndian));
     case DocumentFormat::Utf16BigEndian:
         return success(utf16ToUtf8(bytes, ByteOrder::BigEndian));
+    case DocumentFormat::Picture:
+        return pictureToText(bytes, options);
     case DocumentFormat::PlainText:
         break;
     }
@@ -75,13 +78,13 @@ DocumentText convert(std::string bytes)
 
 } // namespace
 
-DocumentText loadDocumentText(const std::string& path)
+DocumentText loadDocumentText(const std::string& path, const LoadOptions& options)
 {
     FileBytes file = readRegularFile(path);
     if (!file.ok)
         return failure(std::move(file.error));
     try {
-        return convert(std::move(file.bytes));
+        return convert(std::move(file.bytes), options);
     } catch (const std::bad_alloc&) {
         return failure(kOutOfMemoryError);
     } catch (const std::length_error&) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/load_options.h"
+
 #include <string>
 
 namespace tessaly {
@@ -9,9 +11,13 @@ struct DocumentText {
     bool ok = false;
     std::string text; // UTF-8, or the file's own 8-bit bytes
     std::string error; // a reason a message can show, when !ok
+    bool cancelled = false; // the caller stopped the load: nothing to tell the user
 };
 
 // Reads the file at `path` whole and returns the text a scan reads.
-DocumentText loadDocumentText(const std::string& path);
+// Pictures and PDF pages without a text layer are read by OCR, as `options` allow.
+DocumentText loadDocumentText(const std::string& path, const LoadOptions& options = {});
+
+inline constexpr const char* kNoReadableTextError = "The document holds no text that could be read.";
 
 } // namespace tessaly

@@ -1,0 +1,92 @@
+#include "document/ocr_pages.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace tessaly {
+namespace {
+
+// What the threads of one OCR run share.
+class OcrRun {
+public:
+    OcrRun(int count, const LoadOptions& options)
+        : count_(count)
+        , options_(options)
+        , texts_(static_cast<std::size_t>(count))
+    {
+    }
+
+    // Reads pages until none is left, the load is cancelled or no engine starts.
+    void work(const std::function<OcrPageSource()>& openSource)
+    {
+        limitOcrToCallingThread();
+        std::unique_ptr<OcrEngine> engine = OcrEngine::acquire();
+        if (!engine) {
+            engineMissing_.store(true);
+            return;
+        }
+        const OcrPageSource source = openSource();
+        for (int index = next_.fetch_add(1); index < count_; index = next_.fetch_add(1)) {
+            if (options_.cancelRequested() || engineMissing_.load())
+                break;
+            OcrPage page = source(index);
+            if (page.picture)
+                texts_[static_cast<std::size_t>(index)] = engine->read(*page.picture, page.resolution, options_);
+            reportPageDone();
+        }
+        OcrEngine::release(std::move(engine));
+    }
+
+    OcrPagesText result()
+    {
+        OcrPagesText result;
+        if (options_.cancelRequested()) {
+            result.cancelled = true;
+            result.error = kLoadCancelledError;
+        } else if (engineMissing_.load()) {
+            result.error = kOcrUnavailableError;
+        } else {
+            result.ok = true;
+            result.pages = std::move(texts_);
+        }
+        return result;
+    }
+
+private:
+    void reportPageDone()
+    {
+        std::lock_guard lock(progressMutex_);
+        ++done_;
+        if (options_.progress && !options_.cancelRequested())
+            options_.progress(done_, count_);
+    }
+
+    const int count_;
+    const LoadOptions& options_;
+    std::vector<std::string> texts_;
+    std::atomic<int> next_ {0};
+    std::atomic<bool> engineMissing_ {false};
+    std::mutex progressMutex_;
+    int done_ = 0;
+};
+
+} // namespace
+
+OcrPagesText readPagesByOcr(int count, const std::function<OcrPageSource()>& openSource, const LoadOptions& options)
+{
+    OcrRun run(count, options);
+    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(count, 1));
+    if (count > 0 && threads == 1) {
+        run.work(openSource);
+    } else if (count > 0) {
+        std::vector<std::jthread> workers;
+        workers.reserve(static_cast<std::size_t>(threads));
+        for (int i = 0; i < threads; ++i)
+            workers.emplace_back([&run, &openSource] { run.work(openSource); });
+    }
+    return run.result();
+}
+
+} // namespace tessaly
