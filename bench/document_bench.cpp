@@ -1,7 +1,7 @@
-// Timed driver for the document loader, run by hand: document_bench [work folder]
+// Timed driver for the document loader, run by hand: document_bench [work folder [pdf]]
 // Generates its inputs in a temporary folder and compares, in one run and on the same files:
 //   - the RTF converter on a text-dense and a picture-heavy RTF (>= 50 MB each) with `unrtf --text`;
-//   - PDF text with `pdftotext` on the same PDF;
+//   - PDF text with `pdftotext` on the same PDF, on the clock, as the loader uses every core;
 //   - loading a 100 MB plain file with reading it into memory.
 #include "document/document_loader.h"
 #include "document/rtf_to_text.h"
@@ -19,6 +19,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -232,6 +233,52 @@ std::string pdfOf(const std::vector<std::string>& text, int pages)
     return pdf;
 }
 
+// Seconds on the clock for `work`.
+double wallTime(const std::function<void()>& work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The loader reads a PDF's pages on every core, so it is timed on the clock: its CPU time is the
+// sum over its threads. Each round times the loader and then `pdftotext` back to back, so both meet
+// about the same load on a shared machine; the load average is printed with the figures.
+void reportPdf(const fs::path& pdf)
+{
+    constexpr int kRounds = 7;
+    std::size_t textSize = 0;
+    std::vector<double> ours;
+    std::vector<double> peer;
+    std::vector<double> peerRaw;
+    for (int round = 0; round < kRounds; ++round) {
+        ours.push_back(wallTime([&] { textSize = tessaly::loadDocumentText(pdf.string()).text.size(); }));
+        peer.push_back(wallTime([&] { timedCommand("pdftotext '" + pdf.string() + "' /dev/null"); }));
+        peerRaw.push_back(wallTime([&] { timedCommand("pdftotext -raw '" + pdf.string() + "' /dev/null"); }));
+    }
+    double load[3] = {};
+    ::getloadavg(load, 3);
+    std::printf("PDF 1000 pages (%.1f MB text), %u cores, load average %.2f: loader %.3f s on the clock "
+                "(median %.3f), pdftotext %.3f s (median %.3f): %.2fx its time (medians %.2fx); "
+                "pdftotext -raw %.3f s: %.2fx\n",
+        static_cast<double>(textSize) / 1e6, std::thread::hardware_concurrency(), load[0],
+        *std::min_element(ours.begin(), ours.end()), median(ours),
+        *std::min_element(peer.begin(), peer.end()), median(peer),
+        *std::min_element(ours.begin(), ours.end()) / *std::min_element(peer.begin(), peer.end()),
+        median(ours) / median(peer), *std::min_element(peerRaw.begin(), peerRaw.end()),
+        *std::min_element(ours.begin(), ours.end()) / *std::min_element(peerRaw.begin(), peerRaw.end()));
+    const double oursCpu = bestTime([&] { (void)tessaly::loadDocumentText(pdf.string()); });
+    const double peerCpu = commandTime("pdftotext '" + pdf.string() + "' /dev/null");
+    std::printf("    CPU time of all threads: loader %.3f s, pdftotext %.3f s (%.2fx)\n", oursCpu, peerCpu,
+        oursCpu / peerCpu);
+}
+
 // The converter against `unrtf --text` on the same file, run in the file's folder, where it writes the
 // pictures it finds; unrtf is stopped after kPeerLimit seconds,
 // which then gives a lower bound for the ratio.
@@ -280,6 +327,10 @@ int main(int argc, char** argv)
     writeFile(dense, textDenseRtf(text));
     writeFile(pictures, pictureHeavyRtf(text));
     writeFile(pdf, pdfOf(text, 1000));
+    if (argc > 2 && std::string(argv[2]) == "pdf") { // document_bench <work folder> pdf: the PDF only
+        reportPdf(pdf);
+        return 0;
+    }
     {
         std::string copies;
         copies.reserve(input.size() * 15);
@@ -288,16 +339,7 @@ int main(int argc, char** argv)
         writeFile(plain, copies);
     }
 
-    {
-        std::size_t textSize = 0;
-        const double ours = bestTime([&] { textSize = tessaly::loadDocumentText(pdf.string()).text.size(); });
-        const double peer = commandTime("pdftotext '" + pdf.string() + "' /dev/null");
-        const double peerRaw = commandTime("pdftotext -raw '" + pdf.string() + "' /dev/null");
-        std::printf(
-            "PDF 1000 pages (%.1f MB text): loader %.3f CPU s, pdftotext %.3f CPU s (%.2fx its time), "
-            "pdftotext -raw %.3f CPU s (%.2fx)\n",
-            static_cast<double>(textSize) / 1e6, ours, peer, ours / peer, peerRaw, ours / peerRaw);
-    }
+    reportPdf(pdf);
 
     {
         const double ours = bestTime([&] { (void)tessaly::loadDocumentText(plain.string()); }, 5);

@@ -1,12 +1,7 @@
 #include "document/pdf_text.h"
 
-#include "document/file_reader.h"
+#include "document/pdf_pages.h"
 
-#include <climits>
-#include <memory>
-#include <new>
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
 namespace tessaly {
@@ -25,10 +20,18 @@ bool isAddressCharacter(char c)
         || c == '.';
 }
 
-// The library reports every problem of a damaged file on the standard error stream; the loader
-// reports the outcome itself.
-void ignoreLibraryMessage(const std::string&, void*)
+// The page's text without the form feed and line break the library ends every page with: pages are
+// joined with one line break, so an address wrapped at its hyphen from one page onto the next is
+// joined like one wrapped within a page.
+std::string pageText(const poppler::page& page, int)
 {
+    const poppler::byte_array utf8 = page.text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8();
+    std::string_view text(utf8.data(), utf8.size());
+    if (text.ends_with('\f'))
+        text.remove_suffix(1);
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    return std::string(text);
 }
 
 } // namespace
@@ -63,28 +66,19 @@ std::string joinHyphenatedLines(std::string_view text)
 
 DocumentText pdfToText(std::string_view bytes)
 {
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
-        return failure(kOutOfMemoryError);
-    poppler::set_debug_error_function(ignoreLibraryMessage, nullptr);
+    const PdfPages pages = readPdfPages(bytes, pageText);
+    if (!pages.ok)
+        return failure(pages.error);
 
-    std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
-    if (!document)
-        return failure(kPdfDamagedError);
-    if (document->is_locked())
-        return failure(kPdfPasswordError);
-
+    std::size_t size = pages.texts.size();
+    for (const std::string& text : pages.texts)
+        size += text.size();
     std::string raw;
-    const int pages = document->pages();
-    for (int index = 0; index < pages; ++index) {
-        std::unique_ptr<poppler::page> page(document->create_page(index));
+    raw.reserve(size);
+    for (std::size_t index = 0; index < pages.texts.size(); ++index) {
         if (index > 0)
             raw.push_back('\n');
-        if (!page)
-            continue;
-        const poppler::byte_array utf8
-            = page->text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8();
-        raw.append(utf8.data(), utf8.size());
+        raw.append(pages.texts[index]);
     }
 
     DocumentText result;

@@ -1,22 +1,21 @@
 #pragma once
 
 #include "document/document_loader.h"
+#include "document/pdf_pages.h"
 
 #include <string>
 #include <string_view>
 
 namespace tessaly {
 
-// The text of every page of the PDF file `bytes`, in order, one line break between pages. Text is
-// taken in the order it is drawn; a line that ends in "-" is joined to the next when that one starts
-// with an address character, so an address wrapped at its hyphen stays whole.
+// The text of every page of the PDF file `bytes`, in order, one line break between pages; the pages
+// are read on every core. Text is taken in the order it is drawn; a line that ends in "-" is joined to
+// the next when that one starts with an address character, so an address wrapped at its hyphen (also
+// at the end of a page) stays whole.
 DocumentText pdfToText(std::string_view bytes);
 
 // Joins each line that ends in "-" (trailing blanks allowed) with the next line when that line starts
 // with a character an address may hold; the hyphen is kept and the line break and blanks dropped.
 std::string joinHyphenatedLines(std::string_view text);
-
-inline constexpr const char* kPdfPasswordError = "The PDF file is protected by a password.";
-inline constexpr const char* kPdfDamagedError = "The PDF file is damaged.";
 
 } // namespace tessaly

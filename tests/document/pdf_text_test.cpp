@@ -1,9 +1,102 @@
 #include "document/pdf_text.h"
+#include "pdf_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
+#include <poppler/cpp/poppler-page.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 namespace tessaly {
 namespace {
+
+constexpr int kPages = 40;
+
+// Pages that each name their number; page 7 ends with an address wrapped at its hyphen onto page 8.
+std::string numberedPages()
+{
+    std::vector<std::vector<std::string>> pages;
+    for (int page = 0; page < kPages; ++page)
+        pages.push_back({"page " + std::to_string(page) + " begins", "filler text", "page end"});
+    pages[7].push_back("write to ar.clerk@acme-");
+    pages[8].insert(pages[8].begin(), "widgets.example.net today");
+    return testing::makePdf(pages);
+}
+
+std::string pageText(const poppler::page& page)
+{
+    const poppler::byte_array utf8 = page.text(poppler::rectf(), poppler::page::raw_order_layout).to_utf8();
+    return std::string(utf8.data(), utf8.size());
+}
+
+TEST(ReadPdfPages, ReadsEveryPageOnceAndKeepsPageOrderOnAnyNumberOfThreads)
+{
+    const std::string pdf = numberedPages();
+    for (const unsigned threads : {1U, 2U, 3U, 8U, 64U}) {
+        std::vector<std::atomic<int>> calls(kPages);
+        const PdfPages pages = readPdfPages(
+            pdf,
+            [&](const poppler::page& page, int index) {
+                ++calls[static_cast<std::size_t>(index)];
+                return pageText(page);
+            },
+            threads);
+        ASSERT_TRUE(pages.ok) << threads;
+        ASSERT_EQ(pages.texts.size(), static_cast<std::size_t>(kPages));
+        for (int index = 0; index < kPages; ++index) {
+            EXPECT_EQ(calls[static_cast<std::size_t>(index)], 1) << index << " on " << threads;
+            const std::string& text = pages.texts[static_cast<std::size_t>(index)];
+            EXPECT_NE(text.find("page " + std::to_string(index) + " begins"), std::string::npos)
+                << text << " on " << threads;
+        }
+    }
+}
+
+TEST(ReadPdfPages, ReportsTheFileAndNotThePages)
+{
+    const auto never = [](const poppler::page&, int) -> std::string { throw std::logic_error("page read"); };
+    const PdfPages damaged = readPdfPages("%PDF-1.4\n1 0 obj garbage", never);
+    EXPECT_FALSE(damaged.ok);
+    EXPECT_EQ(damaged.error, kPdfDamagedError);
+    const PdfPages empty = readPdfPages("", never);
+    EXPECT_FALSE(empty.ok);
+    EXPECT_EQ(empty.error, kPdfDamagedError);
+}
+
+TEST(ReadPdfPages, HandsAFailureOfAPageToTheCaller)
+{
+    const std::string pdf = numberedPages();
+    for (const int failing : {0, 25}) {
+        EXPECT_THROW(readPdfPages(
+                         pdf,
+                         [&](const poppler::page& page, int index) {
+                             if (index == failing)
+                                 throw std::bad_alloc();
+                             return pageText(page);
+                         },
+                         4),
+            std::bad_alloc)
+            << failing;
+    }
+}
+
+TEST(PdfToText, JoinsThePagesInOrderAndAnAddressWrappedAcrossAPage)
+{
+    const DocumentText document = pdfToText(numberedPages());
+    ASSERT_TRUE(document.ok) << document.error;
+    EXPECT_NE(document.text.find("write to ar.clerk@acme-widgets.example.net today"), std::string::npos)
+        << document.text;
+    std::size_t previous = 0;
+    for (int page = 0; page < kPages; ++page) {
+        const std::size_t at = document.text.find("page " + std::to_string(page) + " begins");
+        ASSERT_NE(at, std::string::npos) << page;
+        EXPECT_TRUE(page == 0 || at > previous) << page;
+        previous = at;
+    }
+}
 
 TEST(JoinHyphenatedLines, JoinsALineEndingInAHyphenWithAnAddressLine)
 {

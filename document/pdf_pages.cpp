@@ -1,0 +1,145 @@
+#include "document/pdf_pages.h"
+
+#include "document/file_reader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-page.h>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <utility>
+
+namespace tessaly {
+namespace {
+
+using Document = std::unique_ptr<poppler::document>;
+
+// The library reports every problem of a damaged file on the standard error stream; the loader
+// reports the outcome itself.
+void ignoreLibraryMessage(const std::string&, void*)
+{
+}
+
+// A document over `bytes` without a copy. Documents are made and destroyed on the calling thread
+// only: the library counts its open documents in a plain global to set up and tear down its shared
+// state, so that count must never be changed by two threads at once.
+Document openDocument(std::string_view bytes)
+{
+    return Document(poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+}
+
+std::string readOnePage(const poppler::document& document, int index, const PdfPageReader& readPage)
+{
+    const std::unique_ptr<poppler::page> page(document.create_page(index));
+    return page ? readPage(*page, index) : std::string();
+}
+
+// Hands out runs of consecutive pages: neighbouring pages often share objects that the library
+// decompresses once per document, so a thread that keeps to a run repeats less of that work.
+class PageQueue {
+public:
+    PageQueue(int first, int pages, int run)
+        : m_next(first)
+        , m_pages(pages)
+        , m_run(run)
+    {
+    }
+
+    // The next run [begin, end), or an empty one when every page is taken or the reading stopped.
+    std::pair<int, int> take()
+    {
+        if (m_stopped.load(std::memory_order_relaxed))
+            return {m_pages, m_pages};
+        const int begin = std::min(m_next.fetch_add(m_run), m_pages);
+        return {begin, std::min(begin + m_run, m_pages)};
+    }
+
+    void stop() { m_stopped.store(true, std::memory_order_relaxed); }
+
+private:
+    std::atomic<int> m_next;
+    std::atomic<bool> m_stopped {false};
+    const int m_pages;
+    const int m_run;
+};
+
+} // namespace
+
+PdfPages readPdfPages(std::string_view bytes, const PdfPageReader& readPage, unsigned threads)
+{
+    PdfPages result;
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        result.error = kOutOfMemoryError;
+        return result;
+    }
+    poppler::set_debug_error_function(ignoreLibraryMessage, nullptr);
+
+    std::vector<Document> documents;
+    documents.push_back(openDocument(bytes));
+    if (!documents.front()) {
+        result.error = kPdfDamagedError;
+        return result;
+    }
+    if (documents.front()->is_locked()) {
+        result.error = kPdfPasswordError;
+        return result;
+    }
+    const int pages = std::max(documents.front()->pages(), 0);
+    result.texts.resize(static_cast<std::size_t>(pages));
+    result.ok = true;
+    if (pages == 0)
+        return result;
+    result.texts[0] = readOnePage(*documents.front(), 0, readPage);
+
+    if (threads == 0)
+        threads = std::max(std::thread::hardware_concurrency(), 1U);
+    const int workers = static_cast<int>(std::min<long>(threads, pages - 1));
+    while (static_cast<int>(documents.size()) < workers) {
+        Document document = openDocument(bytes);
+        if (!document || document->is_locked())
+            break;
+        documents.push_back(std::move(document));
+    }
+
+    const int run = std::clamp((pages - 1) / (std::max(workers, 1) * 8), 1, 16);
+    PageQueue queue(1, pages, run);
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    const auto work = [&](const poppler::document& document) {
+        try {
+            for (auto [begin, end] = queue.take(); begin < end; std::tie(begin, end) = queue.take()) {
+                for (int index = begin; index < end; ++index)
+                    result.texts[static_cast<std::size_t>(index)] = readOnePage(document, index, readPage);
+            }
+        } catch (...) {
+            queue.stop();
+            const std::lock_guard lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < documents.size(); ++i) {
+        try {
+            helpers.emplace_back(work, std::cref(*documents[i]));
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the others share the pages
+        }
+    }
+    work(*documents.front());
+    for (std::jthread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}
+
+} // namespace tessaly
