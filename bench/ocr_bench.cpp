@@ -57,8 +57,8 @@ void measureRecall(const fs::path& folder)
             hits += got.contains(address);
         std::vector<std::string> extra;
         std::ranges::set_difference(got, expected, std::back_inserter(extra));
-        std::printf("%-26s %2d of %2d found, %zu not shown", file.c_str(), hits, static_cast<int>(expected.size()),
-            extra.size());
+        std::printf("%-26s %2d of %2d found, %zu not shown", file.c_str(), hits,
+            static_cast<int>(expected.size()), extra.size());
         for (const std::string& address : extra)
             std::printf(" [%s]", address.c_str());
         for (const std::string& address : expected)
@@ -74,15 +74,16 @@ void measureRecall(const fs::path& folder)
         }
     }
     std::printf("recall %.3f (%d of %d), at 300 dpi %.3f (%d of %d); addresses not shown: %d\n",
-        shown ? double(found) / shown : 0.0, found, shown, shown300 ? double(found300) / shown300 : 0.0, found300,
-        shown300, invented);
+        shown ? double(found) / shown : 0.0, found, shown, shown300 ? double(found300) / shown300 : 0.0,
+        found300, shown300, invented);
 }
 
 double timePeer(const std::vector<fs::path>& pages)
 {
     const auto start = Clock::now();
     for (const fs::path& page : pages) {
-        const std::string command = "OMP_THREAD_LIMIT=1 tesseract '" + page.string() + "' stdout > /dev/null 2>&1";
+        const std::string command
+            = "OMP_THREAD_LIMIT=1 tesseract '" + page.string() + "' stdout > /dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             std::printf("  tesseract failed on %s\n", page.c_str());
     }
@@ -116,8 +117,8 @@ void measureSpeed(const fs::path& folder, int rounds)
         const double p = timePeer(pages);
         const double t = timeLoad(folder / "pages" / "all.tif");
         const double d = timeLoad(folder / "pages" / "all.pdf");
-        std::printf("round %d: tesseract %.1f s, TIFF %.1f s (%.2fx), PDF %.1f s (%.2fx)\n", round + 1, p, t, t / p, d,
-            d / p);
+        std::printf("round %d: tesseract %.1f s, TIFF %.1f s (%.2fx), PDF %.1f s (%.2fx)\n", round + 1, p, t,
+            t / p, d, d / p);
         peer = std::min(peer, p);
         tiff = std::min(tiff, t);
         pdf = std::min(pdf, d);

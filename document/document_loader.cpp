@@ -48,7 +48,7 @@ DocumentText convert(std::string bytes, const LoadOptions& options)
     case DocumentFormat::Rtf:
         return success(rtfToText(bytes));
     case DocumentFormat::Pdf: {
-        DocumentText pdf = pdfToText(bytes);
+        DocumentText pdf = pdfToText(bytes, options);
         // A header found after other bytes may be a plain file that only mentions it.
         if (!pdf.ok && !std::string_view(bytes).starts_with("%PDF-"))
             return plainText(std::move(bytes));

@@ -69,6 +69,7 @@ std::unique_ptr<OcrEngine> OcrEngine::acquire()
     if (impl->api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
         return nullptr;
     impl->api.SetPageSegMode(tesseract::PSM_AUTO);
+
     return std::unique_ptr<OcrEngine>(new OcrEngine(std::move(impl)));
 }
 
@@ -94,9 +95,10 @@ std::string OcrEngine::read(const Pix& page, int resolution, const LoadOptions& 
         api.Clear();
         return {};
     }
-    std::unique_ptr<char[]> text(api.GetUTF8Text());
+    std::unique_ptr<char[]> read(api.GetUTF8Text());
+    std::string text = read ? std::string(read.get()) : std::string();
     api.Clear();
-    return text ? std::string(text.get()) : std::string();
+    return text;
 }
 
 } // namespace tessaly

@@ -33,7 +33,8 @@ public:
                 break;
             OcrPage page = source(index);
             if (page.picture)
-                texts_[static_cast<std::size_t>(index)] = engine->read(*page.picture, page.resolution, options_);
+                texts_[static_cast<std::size_t>(index)]
+                    = engine->read(*page.picture, page.resolution, options_);
             reportPageDone();
         }
         OcrEngine::release(std::move(engine));
@@ -74,10 +75,12 @@ private:
 
 } // namespace
 
-OcrPagesText readPagesByOcr(int count, const std::function<OcrPageSource()>& openSource, const LoadOptions& options)
+OcrPagesText readPagesByOcr(
+    int count, const std::function<OcrPageSource()>& openSource, const LoadOptions& options)
 {
     OcrRun run(count, options);
-    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(count, 1));
+    const int threads
+        = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(count, 1));
     if (count > 0 && threads == 1) {
         run.work(openSource);
     } else if (count > 0) {

@@ -29,6 +29,7 @@ struct OcrPagesText {
 
 // Reads `count` pages by OCR on every core, one engine per thread, reporting each finished page to
 // `options.progress`. `openSource` is called once on each thread that reads pages.
-OcrPagesText readPagesByOcr(int count, const std::function<OcrPageSource()>& openSource, const LoadOptions& options);
+OcrPagesText readPagesByOcr(
+    int count, const std::function<OcrPageSource()>& openSource, const LoadOptions& options);
 
 } // namespace tessaly

@@ -11,6 +11,7 @@ namespace tessaly {
 // text. Without OCR in `options` the picture gives an empty text.
 DocumentText pictureToText(std::string_view bytes, const LoadOptions& options);
 
-inline constexpr const char* kPictureDamagedError = "The picture is damaged or of a kind that cannot be read.";
+inline constexpr const char* kPictureDamagedError
+    = "The picture is damaged or of a kind that cannot be read.";
 
 } // namespace tessaly

@@ -155,8 +155,9 @@ def card(rng, count, font, size, title):
 
 def make_fixtures(folder):
     """Small pictures: a clean PNG card, a noisy turned JPEG, a two-page TIFF, an image-only PDF
-    (two pages, the second blank) and an image-only PDF with no text at all."""
-    rng = random.Random(1515)
+    (two pages, the second blank), an image-only PDF with no text at all, and a PDF whose scanned
+    page lies between two typed ones."""
+    rng = random.Random(1516)
     work = tempfile.mkdtemp()
     truth = []
 
@@ -171,7 +172,7 @@ def make_fixtures(folder):
     scan(png, os.path.join(folder, "card.png"), 0, 0, ["-density", "300", "-units", "PixelsPerInch", "-depth", "8"])
     truth += [f"card.png\t{a}" for a in addresses]
 
-    png, addresses = cropped("note", 3, "T", 12)
+    png, addresses = cropped("note", 3, "H", 12)
     scan(png, os.path.join(folder, "note-noisy.jpg"), 1.0, 0.5,
          ["-density", "300", "-units", "PixelsPerInch", "-quality", "70"])
     truth += [f"note-noisy.jpg\t{a}" for a in addresses]
@@ -191,6 +192,16 @@ def make_fixtures(folder):
     wrap_pdf([bilevel, blank], os.path.join(folder, "scanned.pdf"))
     truth += [f"scanned.pdf\t{a}" for a in addresses]
     wrap_pdf([blank], os.path.join(folder, "blank-scan.pdf"))
+
+    # A text page, then the scanned page, then another text page: one PDF that mixes both.
+    texts = []
+    for name, text in (("first", "Typed first page: office@example.com"), ("last", "Typed last page: last.page@example.net")):
+        render(work, name, f".nf\n{text}\n", 72)
+        texts.append(os.path.join(work, name + ".pdf"))
+    scanned_page = os.path.join(work, "scanned-page.pdf")
+    wrap_pdf([bilevel], scanned_page)
+    run("pdfunite", texts[0], scanned_page, texts[1], os.path.join(folder, "mixed.pdf"))
+    truth += [f"mixed.pdf\t{a}" for a in ["office@example.com", *addresses, "last.page@example.net"]]
 
     with open(os.path.join(folder, "scans-truth.txt"), "w") as out:
         out.write("\n".join(truth) + "\n")

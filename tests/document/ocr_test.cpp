@@ -1,6 +1,6 @@
 // Pictures and image-only PDF pages read by OCR, on small scans made by bench/scans/make_scans.py.
-#include "document/document_loader.h"
 #include "document/document_format.h"
+#include "document/document_loader.h"
 #include "document/ocr_text.h"
 #include "document/picture_text.h"
 #include "document_fixtures.h"
@@ -39,20 +39,27 @@ std::set<std::string> addressesIn(std::string_view text)
     return found;
 }
 
-// The addresses each scan shows, as listed beside the scans.
-std::set<std::string> shownIn(const std::string& file)
+// The addresses a scan shows, in page order, as listed beside the scans.
+std::vector<std::string> shownInOrder(const std::string& file)
 {
-    std::set<std::string> shown;
+    std::vector<std::string> shown;
     std::ifstream in(scan("scans-truth.txt"));
     for (std::string line; std::getline(in, line);)
         if (line.starts_with(file + "\t"))
-            shown.insert(line.substr(file.size() + 1));
+            shown.push_back(line.substr(file.size() + 1));
     return shown;
+}
+
+std::set<std::string> shownIn(const std::string& file)
+{
+    const std::vector<std::string> shown = shownInOrder(file);
+    return {shown.begin(), shown.end()};
 }
 
 TEST(PictureFormat, PicturesAreToldByTheirSignature)
 {
-    const std::string bmpHeader = "BM\x36\x00\x0C\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00"s + "\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x18\x00"s;
+    const std::string bmpHeader = "BM\x36\x00\x0C\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00"s
+        + "\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x18\x00"s;
     const std::pair<std::string, DocumentFormat> cases[] = {
         {"\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, DocumentFormat::Picture},
         {"\xFF\xD8\xFF\xE0\0\x10JFIF"s, DocumentFormat::Picture},
@@ -96,7 +103,8 @@ TEST(OcrText, GapsBesideTheAtSignCloseOnlyBeforeADomain)
 
 TEST(OcrText, PagesAreJoinedLikePdfPagesAndAnEmptyReadFails)
 {
-    const DocumentText joined = joinOcrPages({"ar.clerk@acme-\nwidgets.example.net\n", "x @ y.example.org\n"});
+    const DocumentText joined
+        = joinOcrPages({"ar.clerk@acme-\nwidgets.example.net\n", "x @ y.example.org\n"});
     ASSERT_TRUE(joined.ok);
     EXPECT_EQ(joined.text, "ar.clerk@acme-widgets.example.net\n\nx@y.example.org\n");
 
@@ -109,7 +117,7 @@ TEST(OcrText, PagesAreJoinedLikePdfPagesAndAnEmptyReadFails)
 // two-page TIFF and an image-only PDF whose second page is blank.
 TEST(OcrLoad, ScansGiveTheAddressesTheyShow)
 {
-    for (const char* file : {"card.png", "note-noisy.jpg", "two-pages.tif", "scanned.pdf"}) {
+    for (const char* file : {"card.png", "note-noisy.jpg", "two-pages.tif", "scanned.pdf", "mixed.pdf"}) {
         const std::set<std::string> shown = shownIn(file);
         ASSERT_FALSE(shown.empty()) << file;
         const DocumentText document = loadDocumentText(scan(file).string());
@@ -118,17 +126,15 @@ TEST(OcrLoad, ScansGiveTheAddressesTheyShow)
     }
 }
 
-TEST(OcrLoad, TwoPagesKeepTheirOrder)
+// Addresses come in page order: pages read on several threads, and typed pages around a scanned one.
+TEST(OcrLoad, PagesKeepTheirOrder)
 {
-    const DocumentText document = loadDocumentText(scan("two-pages.tif").string());
-    ASSERT_TRUE(document.ok) << document.error;
-    const std::vector<std::string_view> found = findAddresses(document.text);
-    std::vector<std::string> lines;
-    std::ifstream in(scan("scans-truth.txt"));
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with("two-pages.tif\t"))
-            lines.push_back(line.substr(14));
-    EXPECT_EQ(std::vector<std::string>(found.begin(), found.end()), lines);
+    for (const char* file : {"two-pages.tif", "mixed.pdf"}) {
+        const DocumentText document = loadDocumentText(scan(file).string());
+        ASSERT_TRUE(document.ok) << file << ": " << document.error;
+        const std::vector<std::string_view> found = findAddresses(document.text);
+        EXPECT_EQ(std::vector<std::string>(found.begin(), found.end()), shownInOrder(file)) << file;
+    }
 }
 
 TEST(OcrLoad, AScanWithoutTextFailsWithItsReason)
@@ -148,15 +154,22 @@ TEST(OcrLoad, ADamagedPictureFailsAndItsBytesAreNeverText)
     EXPECT_EQ(document.error, kPictureDamagedError);
 }
 
-TEST(OcrLoad, WithoutOcrPicturesGiveNoText)
+TEST(OcrLoad, WithoutOcrOnlyTypedTextIsRead)
 {
     LoadOptions options;
     options.readByOcr = false;
-    for (const char* file : {"card.png", "two-pages.tif"}) {
+    const std::pair<const char*, std::set<std::string>> cases[] = {
+        {"card.png", {}},
+        {"two-pages.tif", {}},
+        {"scanned.pdf", {}},
+        {"mixed.pdf", {"office@example.com", "last.page@example.net"}},
+    };
+    for (const auto& [file, addresses] : cases) {
         const DocumentText document = loadDocumentText(scan(file).string(), options);
         EXPECT_TRUE(document.ok) << file;
-        EXPECT_EQ(document.text, "") << file;
+        EXPECT_EQ(addressesIn(document.text), addresses) << file;
     }
+    EXPECT_EQ(loadDocumentText(scan("card.png").string(), options).text, "");
 }
 
 TEST(OcrLoad, ProgressCountsThePagesRead)
@@ -170,6 +183,11 @@ TEST(OcrLoad, ProgressCountsThePagesRead)
     };
     ASSERT_TRUE(loadDocumentText(scan("two-pages.tif").string(), options).ok);
     EXPECT_THAT(reports, ElementsAre(Pair(1, 2), Pair(2, 2)));
+
+    // A PDF counts every page, typed or scanned.
+    reports.clear();
+    ASSERT_TRUE(loadDocumentText(scan("mixed.pdf").string(), options).ok);
+    EXPECT_THAT(reports, ElementsAre(Pair(1, 3), Pair(2, 3), Pair(3, 3)));
 }
 
 TEST(OcrLoad, ACancelledLoadFailsAsCancelled)
@@ -185,8 +203,16 @@ TEST(OcrLoad, ACancelledLoadFailsAsCancelled)
     EXPECT_EQ(afterOnePage.error, kLoadCancelledError);
 
     // Cancelled before it starts: the engine stops at once.
-    const DocumentText beforeStart = loadDocumentText(scan("card.png").string(), options);
-    EXPECT_TRUE(beforeStart.cancelled);
+    for (const char* file : {"card.png", "scanned.pdf"}) {
+        const DocumentText beforeStart = loadDocumentText(scan(file).string(), options);
+        EXPECT_FALSE(beforeStart.ok) << file;
+        EXPECT_TRUE(beforeStart.cancelled) << file;
+    }
+
+    // A scanned PDF page cancelled while it is read.
+    cancel = false;
+    const DocumentText duringPdf = loadDocumentText(scan("mixed.pdf").string(), options);
+    EXPECT_TRUE(duringPdf.cancelled);
 }
 
 std::size_t threadsOfThisProcess()
