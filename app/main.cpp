@@ -1,4 +1,5 @@
 #include "product_info.h"
+#include "ui/command_line.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
 #include "ui/platform/qt_clipboard.h"
@@ -7,6 +8,7 @@
 #include "ui/platform/qt_settings_store.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -33,5 +35,9 @@ int main(int argc, char* argv[])
     tessaly::QtPrinterProvider printers;
     tessaly::Main window(tessaly::AppServices {dialogs, clipboard, settings, printers});
     window.show();
+    // "Open With": the document named on the command line is loaded as Select File would,
+    // once the window is up, so that a message about it appears over the window.
+    if (const std::optional<std::string> document = tessaly::documentToOpen(QApplication::arguments()))
+        QTimer::singleShot(0, &window, [&window, path = *document] { window.selectFile(path); });
     return QApplication::exec();
 }

@@ -83,8 +83,13 @@ DocumentText loadDocumentText(const std::string& path, const LoadOptions& option
     FileBytes file = readRegularFile(path);
     if (!file.ok)
         return failure(std::move(file.error));
+    return documentTextFromBytes(std::move(file.bytes), options);
+}
+
+DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options)
+{
     try {
-        return convert(std::move(file.bytes), options);
+        return convert(std::move(bytes), options);
     } catch (const std::bad_alloc&) {
         return failure(kOutOfMemoryError);
     } catch (const std::length_error&) {

@@ -17,6 +17,8 @@ struct DocumentText {
 // Reads the file at `path` whole and returns the text a scan reads.
 // Pictures and PDF pages without a text layer are read by OCR, as `options` allow.
 DocumentText loadDocumentText(const std::string& path, const LoadOptions& options = {});
+// The same for a document's bytes read by the caller (from standard input, say).
+DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options = {});
 
 inline constexpr const char* kNoReadableTextError = "The document holds no text that could be read.";
 

@@ -72,15 +72,6 @@ private:
 
 } // namespace
 
-int countPdfPages(std::string_view bytes)
-{
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
-        return 0;
-    poppler::set_debug_error_function(ignoreLibraryMessage, nullptr);
-    const Document document = openDocument(bytes);
-    return document && !document->is_locked() ? std::max(document->pages(), 0) : 0;
-}
-
 PdfPages readPdfPages(std::string_view bytes, const PdfPageReader& readPage, unsigned threads)
 {
     PdfPages result;

@@ -33,7 +33,4 @@ struct PdfPages {
 // once every thread has ended.
 PdfPages readPdfPages(std::string_view bytes, const PdfPageReader& readPage, unsigned threads = 0);
 
-// The number of pages of the PDF `bytes`; 0 when it cannot be opened.
-int countPdfPages(std::string_view bytes);
-
 } // namespace tessaly

@@ -96,3 +96,42 @@ void runScan(ScanWindow& window)
 }
 
 } // namespace tessaly
+
+namespace tessaly {
+
+ScanBatch::ScanBatch(ScanWindow& window)
+    : window_(window)
+    , domainText_(window.domainText())
+    , limitText_(window.extractionLimitText())
+{
+    window_.setCaption(kScanCaption);
+}
+
+bool ScanBatch::addDocument(std::string_view text)
+{
+    ResultList& list = window_.resultList();
+    const std::optional<std::size_t> limit = parseLimit(limitText_);
+    for (const std::string_view match : findAddresses(text)) {
+        if (domainText_.empty()) {
+            list.append(match);
+            if (limit == list.count()) {
+                showLimitReached(window_.dialogs(), limitText_);
+                return false;
+            }
+        } else if (passesDomainFilter(match, domainText_)) {
+            list.append(match);
+        }
+    }
+    return true;
+}
+
+void ScanBatch::finish()
+{
+    const ResultList& list = window_.resultList();
+    if (list.count() == 0)
+        showNothingFound(window_.dialogs(), domainText_);
+    window_.setProgress(0);
+    window_.setCountLabel(std::to_string(list.count()) + " Email(s) Extracted.");
+}
+
+} // namespace tessaly

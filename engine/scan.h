@@ -39,4 +39,22 @@ void startTheScan(ScanWindow& window, std::string_view fileBoxText);
 // result list, then reports the new total.
 void runScan(ScanWindow& window);
 
+// Several documents scanned in turn into the same list, as Start The Scan repeated on each:
+// the domain text and the extraction limit as the window holds them when the batch starts.
+class ScanBatch {
+public:
+    explicit ScanBatch(ScanWindow& window);
+
+    // Adds the addresses of one more document. False once the limit is reached: the user
+    // has been told, and the batch ends there.
+    bool addDocument(std::string_view text);
+    // Reports the result as a scan does at its end.
+    void finish();
+
+private:
+    ScanWindow& window_;
+    std::string domainText_;
+    std::string limitText_;
+};
+
 } // namespace tessaly

@@ -45,7 +45,12 @@ std::string textExportBytes(const ResultList& list)
 
 std::string csvExportBytes(const ResultList& list, CsvSeparator separator)
 {
-    return joinAddresses(list, {}, separator == CsvSeparator::Comma ? ",\r\n" : "\r\n\r\n");
+    return joinAddresses(list, {}, csvExportSuffix(separator));
+}
+
+std::string_view csvExportSuffix(CsvSeparator separator)
+{
+    return separator == CsvSeparator::Comma ? ",\r\n" : "\r\n\r\n";
 }
 
 std::string clipboardText(const ResultList& list)

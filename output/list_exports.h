@@ -16,6 +16,8 @@ enum class CsvSeparator { Comma, LineBreak };
 std::string textExportBytes(const ResultList& list);
 // The CSV export: each address, the separator, then CR LF. No header, nothing quoted.
 std::string csvExportBytes(const ResultList& list, CsvSeparator separator);
+// What follows each address in the CSV export.
+std::string_view csvExportSuffix(CsvSeparator separator);
 // The whole list for the clipboard: each address followed by CR LF.
 std::string clipboardText(const ResultList& list);
 

@@ -87,7 +87,8 @@ apt-get install --simulate -q "$deb" > "$work/apt.log" 2>&1 || {
 }
 dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
-files=(lib/tessaly/tessaly bin/tessaly share/icons/hicolor/scalable/apps/$app_id.svg
+files=(lib/tessaly/tessaly bin/tessaly bin/tessaly-extract share/man/man1/tessaly-extract.1.gz
+  share/icons/hicolor/scalable/apps/$app_id.svg
   share/icons/hicolor/48x48/apps/$app_id.png)
 if [[ -f $root/resources/help/help.htm ]]; then
   files+=(lib/tessaly/help/help.htm)
@@ -101,12 +102,22 @@ for file in "${files[@]}"; do
   }
 done
 
+echo "-- The packaged tessaly-extract"
+"$usr/bin/tessaly-extract" --version
+extracted=$(printf 'To Ann@Example.org, cc bob@example.net and ann@example.org\n' | "$usr/bin/tessaly-extract")
+if [[ $extracted != $'Ann@Example.org\nbob@example.net' ]]; then
+  echo "FAILED: tessaly-extract printed: $extracted"
+  exit 1
+fi
+echo "tessaly-extract found: ${extracted//$'\n'/, }"
+
 echo "-- Menu entry and metainfo"
 desktop-file-validate "$usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml"
 
 echo "-- The packaged program under a virtual X server"
-command=$(sed -n 's/^Exec=//p' "$usr/share/applications/$app_id.desktop")
+# Without the field code (%f) the file manager fills in: started from the menu, with no file.
+command=$(sed -n 's/^Exec=//p' "$usr/share/applications/$app_id.desktop" | sed 's/ %[fFuU]//')
 mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 # A home of its own keeps the user's settings out of the test.

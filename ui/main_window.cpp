@@ -336,6 +336,11 @@ void Main::Form_Unload()
 
 void Main::closeEvent(QCloseEvent* event)
 {
+    // The progress dialog of a running scan of dropped documents ends it first.
+    if (batchRunning_) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     event->accept();
     quit_();

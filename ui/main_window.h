@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QGroupBox;
@@ -64,6 +65,9 @@ public:
     void mnuprint_Click();
     // Loads `path` the way Select File does after its dialog; also the action of a drop.
     void selectFile(const std::string& path);
+    // Scans every document of `paths` (files, and the files in folders) in turn into the
+    // list, with a progress dialog; the action of a drop of several files or a folder.
+    void scanDroppedPaths(const std::vector<std::string>& paths);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,6 +105,7 @@ private:
     ResultListModel* model_ = nullptr;
     ScanDocument RTF1;
     FileDialogObject CommonDialog1;
+    bool batchRunning_ = false;
 
     QToolBar* Toolbar1 = nullptr;
     QGroupBox* Frame1 = nullptr;

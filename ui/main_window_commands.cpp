@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -41,13 +42,18 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The one local file a drag carries, or an empty string.
-QString singleDroppedFile(const QMimeData* mime)
+// The local files and folders a drag carries; empty when it carries anything else.
+std::vector<std::string> droppedPaths(const QMimeData* mime)
 {
-    if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1
-        || !mime->urls().constFirst().isLocalFile())
+    if (mime == nullptr || !mime->hasUrls())
         return {};
-    return mime->urls().constFirst().toLocalFile();
+    std::vector<std::string> paths;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths.push_back(url.toLocalFile().toStdString());
+    }
+    return paths;
 }
 
 } // namespace
@@ -236,17 +242,21 @@ void Main::putOnClipboard(std::string_view text)
 
 void Main::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!singleDroppedFile(event->mimeData()).isEmpty())
+    if (!batchRunning_ && !droppedPaths(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void Main::dropEvent(QDropEvent* event)
 {
-    const QString path = singleDroppedFile(event->mimeData());
-    if (path.isEmpty())
+    const std::vector<std::string> paths = droppedPaths(event->mimeData());
+    if (batchRunning_ || paths.empty())
         return;
     event->acceptProposedAction();
-    selectFile(path.toStdString());
+    // One file is selected as Select File would; several files or a folder are scanned.
+    if (paths.size() == 1 && !QFileInfo(QString::fromStdString(paths.front())).isDir())
+        selectFile(paths.front());
+    else
+        scanDroppedPaths(paths);
 }
 
 } // namespace tessaly

@@ -15,6 +15,20 @@
 
 namespace tessaly::testing {
 
+// What a scripted progress dialog was shown, in order.
+struct ProgressRecord {
+    std::string caption;
+    struct Update {
+        std::string label;
+        int value = 0;
+        int maximum = 0;
+        bool operator==(const Update&) const = default;
+    };
+    std::vector<Update> updates;
+    int cancelChecks = 0;
+    bool closed = false;
+};
+
 // Dialog services for tests: answers are queued in advance, and every call is recorded with
 // its exact texts so that a test can assert what the user would have read.
 class ScriptedDialogs final : public DialogServices {
@@ -51,11 +65,50 @@ public:
 
     void shellOpen(std::string_view target) override { opened.emplace_back(target); }
 
+    // The next progress dialog reports Cancel once it has been given `updates` updates
+    // (0: at the first question).
+    void cancelProgressAfter(int updates) { cancelAfter_ = updates; }
+
+    std::unique_ptr<ProgressDialog> openProgress(std::string_view caption) override
+    {
+        progress.push_back(std::make_shared<ProgressRecord>());
+        progress.back()->caption = std::string(caption);
+        const std::optional<int> cancelAfter = cancelAfter_;
+        cancelAfter_.reset();
+        return std::make_unique<Progress>(progress.back(), cancelAfter);
+    }
+
     std::vector<Message> messages;
     std::vector<FileDialogRequest> fileRequests;
     std::vector<std::string> opened;
+    std::vector<std::shared_ptr<ProgressRecord>> progress;
 
 private:
+    class Progress final : public ProgressDialog {
+    public:
+        Progress(std::shared_ptr<ProgressRecord> record, std::optional<int> cancelAfter)
+            : record_(std::move(record))
+            , cancelAfter_(cancelAfter)
+        {
+        }
+        ~Progress() override { record_->closed = true; }
+
+        void setProgress(std::string_view label, int value, int maximum) override
+        {
+            record_->updates.push_back({std::string(label), value, maximum});
+        }
+        bool wasCancelled() override
+        {
+            ++record_->cancelChecks;
+            return cancelAfter_ && static_cast<int>(record_->updates.size()) >= *cancelAfter_;
+        }
+
+    private:
+        std::shared_ptr<ProgressRecord> record_;
+        std::optional<int> cancelAfter_;
+    };
+
+    std::optional<int> cancelAfter_;
     std::deque<MessageAnswer> answers_;
     std::deque<std::optional<std::string>> files_;
 };

@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, AFileThatCannotBeReadIsReportedAndTheLoadedDocumentStaysN
     EXPECT_TRUE(window_->results().empty()) << "the list is cleared first, as always";
 }
 
-TEST_F(MainWindowTest, ADroppedFileIsSelectedAndTwoFilesAreRefused)
+TEST_F(MainWindowTest, ADroppedFileIsSelectedAndWebAddressesAreRefused)
 {
     const std::string first = writeFile("first.txt", "ann@example.org");
     const std::string second = writeFile("second.txt", "bob@example.org");
@@ -148,8 +148,14 @@ TEST_F(MainWindowTest, ADroppedFileIsSelectedAndTwoFilesAreRefused)
         return accepted;
     };
 
-    EXPECT_FALSE(drag({first, second}));
-    EXPECT_TRUE(child<QLineEdit>("txtFileScan")->text().isEmpty());
+    auto* web = new QMimeData;
+    web->setUrls({QUrl(QStringLiteral("https://example.org/a.txt"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    delete web;
+    EXPECT_TRUE(drag({second}));
+    EXPECT_EQ(window_->document().text, "bob@example.org");
     EXPECT_TRUE(drag({first}));
     EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), first);
     EXPECT_EQ(window_->document().text, "ann@example.org");

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,37 @@ TEST(QtDialogServices, EnterAnswersTheDefaultButton)
     EXPECT_EQ(dialogs.showMessage(notice), MessageAnswer::Ok);
     EXPECT_EQ(seen->title, QStringLiteral("Tessaly"));
     EXPECT_EQ(seen->icon, QMessageBox::Warning);
+}
+
+TEST(QtDialogServices, ProgressDialogShowsStepsAndReportsCancel)
+{
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    QtDialogServices dialogs;
+    {
+        std::unique_ptr<ProgressDialog> progress = dialogs.openProgress("Reading documents");
+        auto* shown = window.findChild<QProgressDialog*>();
+        if (shown == nullptr) // no active window on some offscreen setups: the dialog is top-level
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QProgressDialog*>(widget))
+                    shown = dialog;
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(shown->windowTitle(), QStringLiteral("Reading documents"));
+
+        progress->setProgress("Reading b.txt", 1, 3);
+        EXPECT_EQ(shown->labelText(), QStringLiteral("Reading b.txt"));
+        EXPECT_EQ(shown->value(), 1);
+        EXPECT_EQ(shown->maximum(), 3);
+        EXPECT_FALSE(progress->wasCancelled());
+
+        shown->cancel();
+        EXPECT_TRUE(progress->wasCancelled());
+        QPointer<QProgressDialog> watched(shown);
+        progress.reset();
+        EXPECT_TRUE(watched.isNull());
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QUrl>
 
 namespace tessaly {
@@ -36,6 +37,43 @@ QString fromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// A window-modal QProgressDialog. It shows at once: a task started from a drop or a command
+// is long enough to be worth showing, and a dialog that appears late looks like a hang.
+class QtProgressDialog final : public ProgressDialog {
+public:
+    QtProgressDialog(QWidget* parent, std::string_view caption)
+        : dialog_(parent)
+    {
+        dialog_.setWindowTitle(fromUtf8(caption));
+        // Without an active window (files dropped from another program's window) nothing
+        // would be blocked by a window-modal dialog, so it blocks the whole program.
+        dialog_.setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+        dialog_.setMinimumDuration(0);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        dialog_.setMinimumWidth(420);
+        dialog_.setRange(0, 0);
+        dialog_.show();
+        QCoreApplication::processEvents();
+    }
+
+    void setProgress(std::string_view label, int value, int maximum) override
+    {
+        dialog_.setLabelText(toDisplayText(label));
+        dialog_.setMaximum(maximum);
+        dialog_.setValue(value);
+    }
+
+    bool wasCancelled() override
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return dialog_.wasCanceled();
+    }
+
+private:
+    QProgressDialog dialog_;
+};
 
 } // namespace
 
@@ -114,6 +152,15 @@ void QtDialogServices::shellOpen(std::string_view target)
     const QString text = fromUtf8(target);
     const QUrl url = text.contains(QStringLiteral("://")) ? QUrl(text) : QUrl::fromLocalFile(text);
     QDesktopServices::openUrl(url);
+}
+
+} // namespace tessaly
+
+namespace tessaly {
+
+std::unique_ptr<ProgressDialog> QtDialogServices::openProgress(std::string_view caption)
+{
+    return std::make_unique<QtProgressDialog>(dialogParent(), caption);
 }
 
 } // namespace tessaly

@@ -14,6 +14,7 @@ public:
     MessageAnswer showMessage(const Message& message) override;
     std::optional<std::string> chooseFile(const FileDialogRequest& request) override;
     void shellOpen(std::string_view target) override;
+    std::unique_ptr<ProgressDialog> openProgress(std::string_view caption) override;
 };
 
 // A prompt or label text as Qt shows it: every CR, and every CR LF pair, becomes a line break.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,25 @@ struct FileDialogRequest {
     bool fileMustExist = true; // open dialogs only
 };
 
+// A progress dialog with a Cancel button, open while a long task runs; closed when destroyed.
+// The task itself runs off the user-interface thread: the window updates this dialog and asks
+// it whether to go on between waits for the task's results.
+class ProgressDialog {
+public:
+    ProgressDialog() = default;
+    ProgressDialog(const ProgressDialog&) = delete;
+    ProgressDialog& operator=(const ProgressDialog&) = delete;
+    virtual ~ProgressDialog() = default;
+
+    // Shows what is being done ("Reading report.pdf") and how far the task is: `value` of
+    // `maximum` steps done ("n of N"). A maximum of 0 shows a busy indicator instead.
+    virtual void setProgress(std::string_view label, int value, int maximum) = 0;
+    // Whether Cancel was pressed. On the desktop this also handles the events waiting for the
+    // program, so the window repaints and the Cancel button works while the task runs: call it
+    // often (every few tens of milliseconds).
+    virtual bool wasCancelled() = 0;
+};
+
 // Everything a window says to the user or asks of the desktop goes through here, so that
 // every window runs headless under test with a scripted implementation.
 class DialogServices {
@@ -53,6 +73,8 @@ public:
     // Opens a file path or web address with the desktop's default handler. Nothing is
     // reported back: a missing target gives no message from the program.
     virtual void shellOpen(std::string_view target) = 0;
+    // Opens a progress dialog, modal over the active window, with this caption.
+    virtual std::unique_ptr<ProgressDialog> openProgress(std::string_view caption) = 0;
 };
 
 // The result of a file dialog: the full path, and the file name without its folder.

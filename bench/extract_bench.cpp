@@ -1,0 +1,252 @@
+// Timed driver for tessaly-extract, run by hand:
+//   extract_bench [--only=small|big|mixed] [--big-mb=N] [--repeats=N] [work folder]
+// Generates its inputs in a temporary folder (removed at the end) and times, in one run and on
+// the same files, alternating with its peers so that the machine's load affects both alike:
+//   small: 10,000 text files of 10 kB against `LC_ALL=C grep -rhoaE PATTERN DIR | sort -u`
+//          and `rg -o PATTERN DIR`;
+//   big:   one plain text file of 2 GB against `cat FILE > /dev/null`, with the peak memory;
+//   mixed: 200 documents of every format the loader reads (copies of the test fixtures):
+//          files per second and the processor time over the wall time (2.0: both cores busy).
+// Each figure is the best of the repeats; the ratios are ours over the peer's.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kPattern = "[a-zA-Z0-9._-]+@[a-zA-Z0-9._-]+\\.[a-zA-Z0-9]+";
+
+struct Timing {
+    double seconds = 0;
+    double cpuSeconds = 0; // user + system of the command and the children it waited for
+    long peakKiB = 0;
+    int status = 0;
+};
+
+// Runs `argv` with standard output on /dev/null, and measures it with wait4.
+Timing runCommand(const std::vector<std::string>& argv)
+{
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        std::perror(args[0]);
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    Timing timing;
+    timing.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    timing.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+    timing.peakKiB = usage.ru_maxrss;
+    timing.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return timing;
+}
+
+Timing shell(const std::string& command)
+{
+    return runCommand({"sh", "-c", command});
+}
+
+std::string quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// Text with words, punctuation, line breaks and about one address in every 150 bytes, drawn
+// from a few thousand names so that most are repeats.
+class TextMaker {
+public:
+    explicit TextMaker(unsigned seed)
+        : random_(seed)
+    {
+    }
+
+    void append(std::string& out, std::size_t size)
+    {
+        static const char* const words[]
+            = {"the", "meeting", "report", "please", "send", "to", "and", "Regards,", "contact:", "invoice",
+                "attached", "x", "from", "cc", "mail", "2024-05-01", "(see", "below)"};
+        const std::size_t end = out.size() + size;
+        while (out.size() < end) {
+            if (random_() % 20 == 0) {
+                out += "user" + std::to_string(random_() % 5000) + ".name@host"
+                    + std::to_string(random_() % 300) + ".example.com";
+            } else {
+                out += words[random_() % std::size(words)];
+            }
+            out += random_() % 12 == 0 ? '\n' : ' ';
+        }
+        out.resize(end);
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+void writeFile(const fs::path& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+struct Best {
+    Timing best;
+    void add(const Timing& timing)
+    {
+        if (best.seconds == 0 || timing.seconds < best.seconds)
+            best = timing;
+    }
+};
+
+void printLoad()
+{
+    double load[3] = {};
+    if (::getloadavg(load, 3) == 3)
+        std::printf("load average: %.2f %.2f %.2f on %u processors\n", load[0], load[1], load[2],
+            std::thread::hardware_concurrency());
+}
+
+void benchSmall(const std::string& extract, const fs::path& work, int repeats)
+{
+    const fs::path dir = work / "small";
+    fs::create_directories(dir);
+    TextMaker maker(1);
+    for (int i = 0; i < 10000; ++i) {
+        const fs::path sub = dir / ("d" + std::to_string(i / 500));
+        fs::create_directories(sub);
+        std::string text;
+        maker.append(text, 10000);
+        writeFile(sub / ("f" + std::to_string(i) + ".txt"), text);
+    }
+    Best ours;
+    Best grep;
+    Best rg;
+    for (int r = 0; r < repeats; ++r) {
+        ours.add(runCommand({extract, dir.string()}));
+        grep.add(shell("LC_ALL=C grep -rhoaE '" + std::string(kPattern) + "' " + quoted(dir) + " | sort -u"));
+        rg.add(runCommand({"rg", "-o", kPattern, dir.string()}));
+    }
+    std::printf("small (10,000 files, 100 MB): tessaly-extract %.3f s, grep|sort -u %.3f s, rg -o %.3f s\n",
+        ours.best.seconds, grep.best.seconds, rg.best.seconds);
+    std::printf("  ratio to grep|sort -u: %.2f (target <= 1.0), ratio to rg -o: %.2f (target <= 0.6)\n",
+        ours.best.seconds / grep.best.seconds, ours.best.seconds / rg.best.seconds);
+    printLoad();
+}
+
+void benchBig(const std::string& extract, const fs::path& work, int repeats, std::size_t megabytes)
+{
+    const fs::path file = work / "big.txt";
+    {
+        std::ofstream out(file, std::ios::binary);
+        TextMaker maker(2);
+        std::string chunk;
+        for (std::size_t written = 0; written < megabytes; ++written) {
+            chunk.clear();
+            maker.append(chunk, 1 << 20);
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        }
+    }
+    Best ours;
+    Best cat;
+    for (int r = 0; r < repeats; ++r) {
+        cat.add(shell("cat " + quoted(file) + " > /dev/null"));
+        ours.add(runCommand({extract, file.string()}));
+    }
+    std::printf("big (%zu MB plain text): tessaly-extract %.3f s (peak %ld KiB), cat %.3f s\n", megabytes,
+        ours.best.seconds, ours.best.peakKiB, cat.best.seconds);
+    std::printf("  ratio to cat: %.2f (target <= 1.5), peak memory %.1f MiB (target <= 64)\n",
+        ours.best.seconds / cat.best.seconds, ours.best.peakKiB / 1024.0);
+    printLoad();
+    fs::remove(file);
+}
+
+void benchMixed(const std::string& extract, const fs::path& work, int repeats, const fs::path& fixtures)
+{
+    const fs::path dir = work / "mixed";
+    fs::create_directories(dir);
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::directory_iterator(fixtures))
+        if (entry.is_regular_file() && entry.path().extension() != ".sh")
+            sources.push_back(entry.path());
+    std::sort(sources.begin(), sources.end());
+    if (sources.empty()) {
+        std::printf("mixed: no fixtures in %s\n", fixtures.c_str());
+        return;
+    }
+    for (int i = 0; i < 200; ++i) {
+        const fs::path& source = sources[static_cast<std::size_t>(i) % sources.size()];
+        fs::copy_file(source, dir / (std::to_string(i) + "-" + source.filename().string()));
+    }
+    Best ours;
+    for (int r = 0; r < repeats; ++r)
+        ours.add(runCommand({extract, dir.string()}));
+    std::printf("mixed (200 documents, %zu formats): %.3f s, %.0f files/s, processor time / wall time %.2f "
+                "(exit %d)\n",
+        sources.size(), ours.best.seconds, 200 / ours.best.seconds, ours.best.cpuSeconds / ours.best.seconds,
+        ours.best.status);
+    printLoad();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    std::string only;
+    int repeats = 3;
+    std::size_t bigMegabytes = 2048;
+    fs::path work;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--only=", 0) == 0)
+            only = arg.substr(7);
+        else if (arg.rfind("--repeats=", 0) == 0)
+            repeats = std::max(1, std::atoi(arg.c_str() + 10));
+        else if (arg.rfind("--big-mb=", 0) == 0)
+            bigMegabytes = static_cast<std::size_t>(std::max(1, std::atoi(arg.c_str() + 9)));
+        else
+            work = arg;
+    }
+    bool ownWork = false;
+    if (work.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "tessaly-extract-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        work = pattern;
+        ownWork = true;
+    }
+    const std::string extract = TESSALY_EXTRACT_PROGRAM;
+    if (only.empty() || only == "small")
+        benchSmall(extract, work, repeats);
+    if (only.empty() || only == "big")
+        benchBig(extract, work, repeats, bigMegabytes);
+    if (only.empty() || only == "mixed")
+        benchMixed(extract, work, repeats, fs::path(TESSALY_SOURCE_DIR) / "tests" / "data" / "document");
+    if (ownWork)
+        fs::remove_all(work);
+    return 0;
+}

@@ -1,0 +1,35 @@
+#include "cli/extraction.h"
+#include "cli/options.h"
+#include "product_info.h"
+
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+// tessaly-extract: prints the e-mail addresses found in documents and folders.
+int main(int argc, char* argv[])
+{
+    using namespace tessaly::cli;
+    // A reader that closes the pipe early (| head) ends the output through EPIPE, quietly.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::ios::sync_with_stdio(false);
+
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::variant<Options, UsageError> parsed = parseOptions(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        std::cerr << "tessaly-extract: " << error->reason
+                  << "\nTry 'tessaly-extract --help' for more information.\n";
+        return kExitTrouble;
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (options.showHelp) {
+        std::cout << helpText();
+        return std::cout.flush() ? 0 : kExitTrouble;
+    }
+    if (options.showVersion) {
+        std::cout << "tessaly-extract " << tessaly::product::kVersion << '\n';
+        return std::cout.flush() ? 0 : kExitTrouble;
+    }
+    return runExtraction(options);
+}

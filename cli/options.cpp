@@ -1,0 +1,202 @@
+#include "cli/options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace tessaly::cli {
+namespace {
+
+// The options that take a value, by their long name.
+enum class Valued { None, Domain, Format, FilesFrom, Jobs };
+
+std::optional<UsageError> setValue(Options& options, Valued which, std::string_view value)
+{
+    switch (which) {
+    case Valued::Domain:
+        options.domainText = std::string(value);
+        break;
+    case Valued::Format:
+        if (value == "lines")
+            options.format = OutputFormat::Lines;
+        else if (value == "csv")
+            options.format = OutputFormat::Csv;
+        else if (value == "csv-lines")
+            options.format = OutputFormat::CsvLines;
+        else
+            return UsageError {"invalid format '" + std::string(value) + "' (lines, csv or csv-lines)"};
+        break;
+    case Valued::FilesFrom:
+        options.filesFrom = std::string(value);
+        break;
+    case Valued::Jobs: {
+        unsigned jobs = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+        if (error != std::errc() || end != value.data() + value.size() || jobs == 0 || jobs > 1024)
+            return UsageError {"invalid number of jobs '" + std::string(value) + "'"};
+        options.jobs = jobs;
+        break;
+    }
+    case Valued::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+Valued longValued(std::string_view name)
+{
+    if (name == "domain")
+        return Valued::Domain;
+    if (name == "format")
+        return Valued::Format;
+    if (name == "files-from")
+        return Valued::FilesFrom;
+    if (name == "jobs")
+        return Valued::Jobs;
+    return Valued::None;
+}
+
+bool setLongFlag(Options& options, std::string_view name)
+{
+    if (name == "all")
+        options.all = true;
+    else if (name == "with-filename")
+        options.withFileName = true;
+    else if (name == "null")
+        options.nulSeparated = true;
+    else if (name == "quiet" || name == "silent")
+        options.quiet = true;
+    else if (name == "version")
+        options.showVersion = true;
+    else if (name == "help")
+        options.showHelp = true;
+    else
+        return false;
+    return true;
+}
+
+Valued shortValued(char c)
+{
+    if (c == 'd')
+        return Valued::Domain;
+    if (c == 'j')
+        return Valued::Jobs;
+    return Valued::None;
+}
+
+bool setShortFlag(Options& options, char c)
+{
+    switch (c) {
+    case 'H':
+        options.withFileName = true;
+        return true;
+    case '0':
+        options.nulSeparated = true;
+        return true;
+    case 'q':
+        options.quiet = true;
+        return true;
+    case 'h':
+        options.showHelp = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::variant<Options, UsageError> parseOptions(const std::vector<std::string>& arguments)
+{
+    Options options;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+            options.paths.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const auto nextValue = [&](std::string_view option) -> std::variant<std::string_view, UsageError> {
+            if (i + 1 >= arguments.size())
+                return UsageError {"option '" + std::string(option) + "' needs a value"};
+            return std::string_view(arguments[++i]);
+        };
+        if (argument.starts_with("--")) {
+            const std::string_view body = argument.substr(2);
+            const std::size_t equals = body.find('=');
+            const std::string_view name = body.substr(0, equals);
+            const Valued valued = longValued(name);
+            if (valued != Valued::None) {
+                std::string_view value;
+                if (equals != std::string_view::npos) {
+                    value = body.substr(equals + 1);
+                } else {
+                    auto next = nextValue(argument);
+                    if (auto* error = std::get_if<UsageError>(&next))
+                        return *error;
+                    value = std::get<std::string_view>(next);
+                }
+                if (auto error = setValue(options, valued, value))
+                    return *error;
+            } else if (equals != std::string_view::npos || !setLongFlag(options, name)) {
+                return UsageError {"unknown option '" + std::string(argument) + "'"};
+            }
+            continue;
+        }
+        // A group of short options, "-Hq"; a valued one takes the rest of the group or the next word.
+        for (std::size_t at = 1; at < argument.size(); ++at) {
+            const char c = argument[at];
+            const Valued valued = shortValued(c);
+            if (valued != Valued::None) {
+                std::string_view value = argument.substr(at + 1);
+                if (value.empty()) {
+                    auto next = nextValue(std::string("-") + c);
+                    if (auto* error = std::get_if<UsageError>(&next))
+                        return *error;
+                    value = std::get<std::string_view>(next);
+                }
+                if (auto error = setValue(options, valued, value))
+                    return *error;
+                break;
+            }
+            if (!setShortFlag(options, c))
+                return UsageError {"unknown option '-" + std::string(1, c) + "'"};
+        }
+    }
+    return options;
+}
+
+std::string helpText()
+{
+    return R"(Usage: tessaly-extract [OPTION]... [PATH]...
+Print the e-mail addresses found in documents, each distinct address once, in the
+order found (letter case is ignored when comparing; the first spelling is kept).
+A PATH is a document (plain text, HTML, RTF, PDF, Word, Excel, OpenDocument or
+Office Open XML) or a folder, which is read recursively without following symbolic
+links. With no PATH, or when PATH is -, standard input is read.
+
+Options:
+  -d, --domain=TEXT      keep only the addresses that end with TEXT (letter case counts)
+      --all              print every occurrence, repeats included
+  -H, --with-filename    print the document's path, a tab, then the address; each
+                         address is printed once per document
+      --format=FORMAT    lines (one address a line, the default), csv (each address
+                         followed by a comma and CR LF) or csv-lines (each address
+                         followed by two CR LF)
+      --files-from=FILE  also read the documents named in FILE, one path a line
+                         (- for standard input)
+  -0, --null             paths in --files-from FILE end with a NUL byte, not a line break
+  -j, --jobs=N           read N documents at once (default: the number of processors)
+  -q, --quiet            print nothing; the exit status says whether an address was found
+  -h, --help             show this help and exit
+      --version          show the version and exit
+
+Exit status: 0 when an address was found, 1 when none was, 2 when a document could
+not be read or the command line is wrong. Every readable document is still read.
+)";
+}
+
+} // namespace tessaly::cli

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tessaly::cli {
+
+enum class OutputFormat { Lines, Csv, CsvLines };
+
+struct Options {
+    std::string domainText;
+    bool all = false; // every occurrence, no de-duplication
+    bool withFileName = false;
+    OutputFormat format = OutputFormat::Lines;
+    std::optional<std::string> filesFrom; // "-" for standard input
+    bool nulSeparated = false;
+    unsigned jobs = 0; // 0: one per core
+    bool quiet = false;
+    bool showVersion = false;
+    bool showHelp = false;
+    std::vector<std::string> paths; // "-" for standard input
+};
+
+// A reason the command line was refused, for "tessaly-extract: <reason>".
+struct UsageError {
+    std::string reason;
+};
+
+std::variant<Options, UsageError> parseOptions(const std::vector<std::string>& arguments);
+
+// The text of --help. The man page lists the same options.
+std::string helpText();
+
+} // namespace tessaly::cli

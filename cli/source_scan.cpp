@@ -1,0 +1,143 @@
+#include "cli/source_scan.h"
+
+#include "document/document_format.h"
+#include "document/document_loader.h"
+#include "document/file_descriptor.h"
+#include "document/file_reader.h"
+#include "engine/address_recognizer.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessaly::cli {
+namespace {
+
+// The format is told from the start of the file; every signature lies within this many bytes.
+constexpr std::size_t kFormatSample = 64 * 1024;
+
+// Reads into `space` until it holds `wanted` bytes or the input ends; the bytes read, or the
+// error number.
+std::optional<std::size_t> readAtLeast(int fd, std::span<char> space, std::size_t wanted, int& error)
+{
+    std::size_t filled = 0;
+    while (filled < wanted && filled < space.size()) {
+        const ssize_t got = ::read(fd, space.data() + filled, space.size() - filled);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return std::nullopt;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return filled;
+}
+
+SourceResult failure(std::string reason)
+{
+    SourceResult result;
+    result.ok = false;
+    result.error = std::move(reason);
+    return result;
+}
+
+} // namespace
+
+SourceScanner::SourceScanner(ScanRules rules)
+    : rules_(std::move(rules))
+{
+}
+
+void SourceScanner::keep(std::string_view address, SourceResult& result)
+{
+    if (!passesDomainFilter(address, rules_.domainText))
+        return;
+    if (rules_.distinct && !seen_.append(address))
+        return;
+    result.addresses.append(address);
+    result.addresses.push_back('\n');
+}
+
+SourceResult SourceScanner::scan(const std::string& path, bool standardInput, const std::atomic<bool>& stop)
+{
+    seen_.clear();
+    if (standardInput)
+        return scanOpenFile(STDIN_FILENO, path, false, stop);
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return failure(describeFileError(errno));
+    struct stat info { };
+    if (::fstat(file.get(), &info) != 0)
+        return failure(describeFileError(errno));
+    if (S_ISDIR(info.st_mode))
+        return failure(kNotRegularFileError);
+    const bool regularFile = S_ISREG(info.st_mode);
+    if (regularFile)
+        ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return scanOpenFile(file.get(), path, regularFile, stop);
+}
+
+SourceResult SourceScanner::scanOpenFile(
+    int fd, const std::string& path, bool regularFile, const std::atomic<bool>& stop)
+{
+    int error = 0;
+    std::span<char> space = stream_.space();
+    const std::optional<std::size_t> head = readAtLeast(fd, space, kFormatSample, error);
+    if (!head)
+        return failure(describeFileError(error));
+    const std::string_view headBytes(space.data(), *head);
+
+    SourceResult result;
+    if (detectDocumentFormat(headBytes) != DocumentFormat::PlainText) {
+        // Other formats need the whole document. A file is read again by the loader, which
+        // knows how to read large files fast; a stream is read to its end here.
+        DocumentText text;
+        if (regularFile) {
+            text = loadDocumentText(path);
+        } else {
+            std::string bytes(headBytes);
+            std::size_t got = 0;
+            while (true) {
+                const std::optional<std::size_t> more = readAtLeast(fd, space, space.size(), error);
+                if (!more)
+                    return failure(describeFileError(error));
+                got = *more;
+                if (got == 0)
+                    break;
+                bytes.append(space.data(), got);
+            }
+            text = documentTextFromBytes(std::move(bytes));
+        }
+        if (!text.ok)
+            return failure(std::move(text.error));
+        for (const std::string_view address : findAddresses(text.text))
+            keep(address, result);
+        return result;
+    }
+
+    // Plain text, and anything unrecognised: its bytes are the text.
+    std::size_t got = *head;
+    while (got > 0) {
+        for (const std::string_view address : stream_.commit(got))
+            keep(address, result);
+        if (stop.load(std::memory_order_relaxed))
+            break;
+        space = stream_.space();
+        const std::optional<std::size_t> more = readAtLeast(fd, space, 1, error);
+        if (!more) {
+            stream_.finish();
+            return failure(describeFileError(error));
+        }
+        got = *more;
+    }
+    for (const std::string_view address : stream_.finish())
+        keep(address, result);
+    return result;
+}
+
+} // namespace tessaly::cli

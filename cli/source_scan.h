@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/address_stream.h"
+#include "engine/result_list.h"
+
+#include <atomic>
+#include <string>
+
+namespace tessaly::cli {
+
+// What is kept of the addresses found in one document.
+struct ScanRules {
+    std::string domainText; // the window's suffix filter; empty keeps every address
+    bool distinct = true; // each address once per document (the key rule of the result list)
+};
+
+// The addresses of one document, each followed by '\n' (an address never holds one), or why
+// the document could not be read.
+struct SourceResult {
+    bool ok = true;
+    std::string error;
+    std::string addresses;
+};
+
+// One reading thread's scanner, reused from document to document so that its buffers are
+// allocated once.
+class SourceScanner {
+public:
+    explicit SourceScanner(ScanRules rules);
+
+    // Reads the document at `path`, or standard input when `standardInput`. Plain text is
+    // scanned block by block as it is read, whatever its size; other formats go through the
+    // document loader. Stops early, with what it has, once `stop` is set.
+    SourceResult scan(const std::string& path, bool standardInput, const std::atomic<bool>& stop);
+
+private:
+    void keep(std::string_view address, SourceResult& result);
+    SourceResult scanOpenFile(
+        int fd, const std::string& path, bool regularFile, const std::atomic<bool>& stop);
+
+    ScanRules rules_;
+    AddressStream stream_;
+    ResultList seen_;
+};
+
+} // namespace tessaly::cli

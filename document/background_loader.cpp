@@ -1,0 +1,61 @@
+#include "document/background_loader.h"
+
+#include <utility>
+
+namespace tessaly {
+
+BackgroundLoader::BackgroundLoader(std::vector<std::string> paths, LoadFunction load)
+    : paths_(std::move(paths))
+    , load_(std::move(load))
+    , thread_([this](std::stop_token stop) { run(stop); })
+{
+}
+
+BackgroundLoader::~BackgroundLoader()
+{
+    thread_.request_stop();
+    changed_.notify_all();
+    // The jthread joins as it is destroyed.
+}
+
+void BackgroundLoader::run(std::stop_token stop)
+{
+    for (std::size_t index = 0; index < paths_.size(); ++index) {
+        {
+            std::unique_lock lock(mutex_);
+            if (!changed_.wait(lock, stop, [&] { return index < taken_ + kMostAhead; }))
+                return;
+        }
+        LoadedDocument document;
+        document.index = index;
+        document.path = paths_[index];
+        document.content = load_(document.path, stop);
+        if (stop.stop_requested())
+            return;
+        std::lock_guard lock(mutex_);
+        ready_.push_back(std::move(document));
+        changed_.notify_all();
+    }
+}
+
+std::optional<LoadedDocument> BackgroundLoader::waitForNext(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(mutex_);
+    if (taken_ >= paths_.size())
+        return std::nullopt;
+    if (!changed_.wait_for(lock, wait, [&] { return !ready_.empty(); }))
+        return std::nullopt;
+    LoadedDocument document = std::move(ready_.front());
+    ready_.pop_front();
+    ++taken_;
+    changed_.notify_all();
+    return document;
+}
+
+bool BackgroundLoader::finished() const
+{
+    std::lock_guard lock(mutex_);
+    return taken_ >= paths_.size();
+}
+
+} // namespace tessaly

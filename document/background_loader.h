@@ -1,0 +1,70 @@
+#pragma once
+
+#include "document/document_loader.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tessaly {
+
+// One document read by a BackgroundLoader.
+struct LoadedDocument {
+    std::size_t index = 0; // its position in the list given to the loader
+    std::string path;
+    DocumentText content;
+};
+
+// Loads documents one after another on a thread of its own, so that the user-interface
+// thread stays free: it takes each document in order when it is ready, and in between keeps
+// the window painted and the Cancel button working. The same holds for one slow document
+// (a long conversion): the waits are short, the loading is not.
+//
+// The loader stays at most a couple of documents ahead of the taker, as a document's text can
+// be large. Destroying the loader cancels it: the load under way is asked to stop through its
+// stop token and the thread is joined.
+class BackgroundLoader {
+public:
+    // How a document is read; a long conversion may check the token and give up early.
+    using LoadFunction = std::function<DocumentText(const std::string& path, std::stop_token stop)>;
+
+    explicit BackgroundLoader(std::vector<std::string> paths, LoadFunction load = loadIgnoringStop);
+    BackgroundLoader(const BackgroundLoader&) = delete;
+    BackgroundLoader& operator=(const BackgroundLoader&) = delete;
+    ~BackgroundLoader();
+
+    std::size_t count() const { return paths_.size(); }
+    // The next document in order, once it is loaded, or std::nullopt when it is not ready
+    // within `wait` (or every document has been taken).
+    std::optional<LoadedDocument> waitForNext(std::chrono::milliseconds wait);
+    // True once every document has been taken.
+    bool finished() const;
+
+    static DocumentText loadIgnoringStop(const std::string& path, std::stop_token)
+    {
+        return loadDocumentText(path);
+    }
+
+private:
+    void run(std::stop_token stop);
+
+    static constexpr std::size_t kMostAhead = 2;
+
+    const std::vector<std::string> paths_;
+    const LoadFunction load_;
+    mutable std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::deque<LoadedDocument> ready_;
+    std::size_t taken_ = 0;
+    std::jthread thread_; // last, so that it starts after everything it uses
+};
+
+} // namespace tessaly

@@ -1,0 +1,275 @@
+#include "document/document_loader.h"
+#include "engine/address_recognizer.h"
+#include "engine/result_list.h"
+#include "output/list_exports.h"
+#include "support/temporary_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tessaly {
+namespace {
+
+using testing::readFile;
+using testing::TemporaryFolder;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with `arguments`, `input` on its standard input, and collects its output.
+Outcome runExtract(const std::vector<std::string>& arguments, const std::string& input = {})
+{
+    TemporaryFolder io;
+    const std::string inPath = io.write("in", input);
+    const std::string outPath = (io.path() / "out").string();
+    const std::string errPath = (io.path() / "err").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open(inPath.c_str(), O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv {const_cast<char*>(TESSALY_EXTRACT_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Outcome run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    return run;
+}
+
+// A small collection: two documents in nested folders and a link that the walk must skip.
+class ExtractFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(folder.path() / "docs" / "sub");
+        first = folder.write("docs/a.txt", "Mail Ann@Example.com, bob@example.org;\nann@example.COM again\n");
+        second = folder.write("docs/sub/b.txt", "carl@test.net and bob@EXAMPLE.org\n");
+        const std::string outside = folder.write("outside.txt", "linked@elsewhere.com\n");
+        std::filesystem::create_symlink(outside, folder.path() / "docs" / "link.txt");
+        docs = (folder.path() / "docs").string();
+    }
+
+    TemporaryFolder folder;
+    std::string first;
+    std::string second;
+    std::string docs;
+};
+
+TEST_F(ExtractFolder, FolderGivesEachAddressOnceInOrderFound)
+{
+    const Outcome run = runExtract({docs});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Ann@Example.com\nbob@example.org\ncarl@test.net\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ExtractFolder, OptionsShapeTheOutput)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::string expected;
+    };
+    const std::vector<Case> cases {
+        {{"--all"}, "Ann@Example.com\nbob@example.org\nann@example.COM\ncarl@test.net\nbob@EXAMPLE.org\n"},
+        {{"-H"},
+            first + "\tAnn@Example.com\n" + first + "\tbob@example.org\n" + second + "\tcarl@test.net\n"
+                + second + "\tbob@EXAMPLE.org\n"},
+        {{"-d", ".org"}, "bob@example.org\n"},
+        {{"--domain=.ORG"}, ""}, // letter case counts in the domain text, as in the window
+        {{"-j", "1", "--format=csv-lines", "-d.net"}, "carl@test.net\r\n\r\n"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> arguments = test.options;
+        arguments.push_back(docs);
+        const Outcome run = runExtract(arguments);
+        EXPECT_EQ(run.out, test.expected) << test.options.front();
+        EXPECT_EQ(run.status, test.expected.empty() ? 1 : 0) << test.options.front();
+    }
+}
+
+TEST_F(ExtractFolder, CsvFormatsAreTheWindowsExportBytes)
+{
+    ResultList list;
+    for (const std::string_view address : {"Ann@Example.com", "bob@example.org", "carl@test.net"})
+        list.append(address);
+    EXPECT_EQ(runExtract({"--format=csv", docs}).out, csvExportBytes(list, CsvSeparator::Comma));
+    EXPECT_EQ(runExtract({"--format", "csv-lines", docs}).out, csvExportBytes(list, CsvSeparator::LineBreak));
+}
+
+TEST_F(ExtractFolder, UnreadablePathIsReportedAndTheOthersStillRead)
+{
+    // A dangling link fails to open for every user, root included.
+    const std::string dangling = (folder.path() / "gone.txt").string();
+    std::filesystem::create_symlink(folder.path() / "missing", dangling);
+    const Outcome run = runExtract({dangling, second});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "carl@test.net\nbob@EXAMPLE.org\n");
+    EXPECT_EQ(run.err, "tessaly-extract: " + dangling + ": The file does not exist.\n");
+
+    const Outcome nothingElse = runExtract({dangling});
+    EXPECT_EQ(nothingElse.status, 2);
+    EXPECT_EQ(nothingElse.out, "");
+}
+
+TEST_F(ExtractFolder, FilesFromListsPathsByLineOrByNul)
+{
+    const std::string list = folder.write("list", second + "\n" + first + "\n");
+    EXPECT_EQ(runExtract({"--files-from", list}).out, "carl@test.net\nbob@EXAMPLE.org\nAnn@Example.com\n");
+    const Outcome fromInput = runExtract({"-0", "--files-from=-"}, second + '\0' + docs + '\0');
+    EXPECT_EQ(fromInput.out, "carl@test.net\nbob@EXAMPLE.org\nAnn@Example.com\n");
+    EXPECT_EQ(fromInput.status, 0);
+
+    const Outcome missingList = runExtract({"--files-from", (folder.path() / "nolist").string()});
+    EXPECT_EQ(missingList.status, 2);
+    EXPECT_NE(missingList.err.find("nolist: The file does not exist."), std::string::npos);
+}
+
+TEST(TessalyExtract, ReadsStandardInputWithoutPathOrWithDash)
+{
+    const Outcome implicit = runExtract({}, "x a@b.com y A@B.COM\n");
+    EXPECT_EQ(implicit.out, "a@b.com\n");
+    EXPECT_EQ(implicit.status, 0);
+    const Outcome dash = runExtract({"-H", "-"}, "x a@b.com\n");
+    EXPECT_EQ(dash.out, "(standard input)\ta@b.com\n");
+    const Outcome none = runExtract({"-"}, "no address here\n");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+}
+
+TEST(TessalyExtract, WrongCommandLinesExitWithTwo)
+{
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>> {
+             {"--bogus"}, {"--format=xml"}, {"-j", "0"}, {"--domain"}, {"-x"}}) {
+        const Outcome run = runExtract(arguments);
+        EXPECT_EQ(run.status, 2) << arguments.front();
+        EXPECT_EQ(run.err.rfind("tessaly-extract: ", 0), 0u) << arguments.front();
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(TessalyExtract, QuietPrintsNothingAndTellsByStatus)
+{
+    EXPECT_EQ(runExtract({"-q"}, "a@b.com").status, 0);
+    EXPECT_EQ(runExtract({"-q"}, "a@b.com").out, "");
+    EXPECT_EQ(runExtract({"-q"}, "nothing").status, 1);
+}
+
+// Documents of other formats go through the window's loader and recognizer.
+TEST(TessalyExtract, DocumentsGiveTheLoadersAddresses)
+{
+    const std::string data
+        = std::getenv("TESSALY_TEST_DATA") ? std::getenv("TESSALY_TEST_DATA") : "tests/data";
+    for (const char* name :
+        {"letter.pdf", "letter.docx", "letter.rtf", "letter-utf16le-bom.txt", "contacts.xls"}) {
+        const std::string path = data + "/document/" + name;
+        const DocumentText loaded = loadDocumentText(path);
+        ASSERT_TRUE(loaded.ok) << name;
+        ResultList expected;
+        for (const std::string_view address : findAddresses(loaded.text))
+            expected.append(address);
+        std::string lines;
+        for (const std::string_view address : expected.texts())
+            lines.append(address).append("\n");
+        ASSERT_FALSE(lines.empty()) << name;
+        EXPECT_EQ(runExtract({path}).out, lines) << name;
+        // Through standard input, where the bytes are not a file the loader can open.
+        EXPECT_EQ(runExtract({}, readFile(path)).out, lines) << name;
+    }
+}
+
+// A text larger than the reading block, with addresses across every block edge, gives
+// exactly the matches of a scan of the whole text.
+TEST(TessalyExtract, LargeTextEqualsAWholeTextScan)
+{
+    std::string text;
+    for (int i = 0; text.size() < 5 * 1024 * 1024; ++i)
+        text += "user" + std::to_string(i) + ".name@host" + std::to_string(i % 977) + ".example.com\t"
+            + std::string(i % 13, '-') + (i % 7 == 0 ? "@" : " ");
+    TemporaryFolder folder;
+    const std::string path = folder.write("big.txt", text);
+    std::string expected;
+    for (const std::string_view address : findAddresses(text))
+        expected.append(address).append("\n");
+    EXPECT_EQ(runExtract({"--all", path}).out, expected);
+}
+
+TEST(TessalyExtract, ClosedPipeEndsQuietly)
+{
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += "someone" + std::to_string(i) + "@example.com\n";
+    TemporaryFolder folder;
+    const std::string path = folder.write("many.txt", text);
+    const std::string errPath = (folder.path() / "err").string();
+    const std::string script = folder.write("pipe.sh",
+        std::string("'") + TESSALY_EXTRACT_PROGRAM + "' --all '" + path + "' 2>'" + errPath
+            + "' | head -n 2 > /dev/null\necho ${PIPESTATUS[0]}\n");
+    FILE* shell = ::popen(("bash '" + script + "'").c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    char status[16] = {};
+    ASSERT_NE(std::fgets(status, sizeof status, shell), nullptr);
+    ::pclose(shell);
+    EXPECT_STREQ(status, "0\n");
+    EXPECT_EQ(readFile(errPath), "");
+}
+
+TEST(TessalyExtract, ParallelReadingKeepsTheOrder)
+{
+    TemporaryFolder folder;
+    for (int i = 0; i < 60; ++i)
+        folder.write("doc" + std::to_string(100 + i) + ".txt",
+            std::string(static_cast<std::size_t>((i * 7919) % 5000), ' ') + "n" + std::to_string(i)
+                + "@x.org M@X.ORG\n");
+    const Outcome one = runExtract({"-j1", "-H", folder.path().string()});
+    const Outcome four = runExtract({"--jobs=4", "-H", folder.path().string()});
+    EXPECT_EQ(one.out, four.out);
+    EXPECT_EQ(
+        runExtract({"-j1", folder.path().string()}).out, runExtract({"-j4", folder.path().string()}).out);
+    EXPECT_NE(one.out.find(folder.path().string() + "/doc100.txt\tn0@x.org\n"), std::string::npos);
+}
+
+TEST(TessalyExtract, HelpAndManPageNameTheSameOptions)
+{
+    const Outcome help = runExtract({"--help"});
+    EXPECT_EQ(help.status, 0);
+    const std::string manPage = readFile(TESSALY_EXTRACT_MAN_PAGE);
+    ASSERT_FALSE(manPage.empty());
+    // The man page writes "-" as "\-".
+    const std::string manText = std::regex_replace(manPage, std::regex(R"(\\-)"), "-");
+    const std::regex option(R"((^|[ ,])(--?[a-zA-Z0-9][a-zA-Z0-9-]*))");
+    int options = 0;
+    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[2];
+        ++options;
+        EXPECT_NE(manText.find("\\fB" + name + "\\fR"), std::string::npos)
+            << name << " is missing from the man page";
+    }
+    EXPECT_GE(options, 12);
+    EXPECT_EQ(runExtract({"--version"}).out.rfind("tessaly-extract ", 0), 0u);
+}
+
+} // namespace
+} // namespace tessaly

@@ -1,0 +1,128 @@
+#include "main_window_fixture.h"
+#include "ui/command_line.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace tessaly::testing {
+namespace {
+
+class DropTest : public MainWindowTest {
+protected:
+    // Drops the paths on the window, as a file manager would.
+    void drop(const std::vector<std::string>& paths)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const std::string& path : paths)
+            urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &dropped);
+    }
+
+    std::string makeFolder(const std::string& name) const
+    {
+        const std::string path = folder_.filePath(QString::fromStdString(name)).toStdString();
+        std::filesystem::create_directories(path);
+        return path;
+    }
+
+    QString fileBox() const { return child<QLineEdit>("txtFileScan")->text(); }
+};
+
+TEST_F(DropTest, SeveralFilesAndAFolderAreScannedInTurnIntoTheList)
+{
+    scanDocument("kept@before.org");
+    const std::string first = writeFile("first.txt", "ann@example.org, Kept@Before.org");
+    makeFolder("inbox/old");
+    writeFile("inbox/b.txt", "bob@example.org ANN@example.org");
+    const std::string last = writeFile("inbox/old/c.txt", "carl@example.net");
+
+    drop({first, folder_.filePath(QStringLiteral("inbox")).toStdString()});
+
+    EXPECT_EQ(shownAddresses(),
+        (QStringList {"kept@before.org", "ann@example.org", "bob@example.org", "carl@example.net"}));
+    EXPECT_EQ(child<QLabel>("lblscancount")->text(), QStringLiteral("4 Email(s) Extracted."));
+    EXPECT_EQ(fileBox().toStdString(), last);
+    EXPECT_EQ(window_->document().text, "carl@example.net");
+    ASSERT_EQ(dialogs_.progress.size(), 1u);
+    const ProgressRecord& progress = *dialogs_.progress.front();
+    EXPECT_EQ(progress.caption, "Scanning Documents");
+    EXPECT_EQ(progress.updates,
+        (std::vector<ProgressRecord::Update> {{"Reading first.txt\r1 of 3", 0, 3},
+            {"Reading b.txt\r2 of 3", 1, 3}, {"Reading c.txt\r3 of 3", 2, 3}}));
+    EXPECT_TRUE(progress.closed);
+    EXPECT_EQ(dialogs_.messages.size(), 0u);
+}
+
+TEST_F(DropTest, DomainTextAppliesAndUnreadableFilesAreListedInOneMessage)
+{
+    const std::string good = writeFile("good.txt", "ann@example.org eve@example.net");
+    const std::string missing = folder_.filePath(QStringLiteral("missing.txt")).toStdString();
+    const std::string folderAsFile = makeFolder("empty");
+    std::filesystem::create_symlink(folder_.filePath(QStringLiteral("nowhere")).toStdString(),
+        folder_.filePath(QStringLiteral("dangling.txt")).toStdString());
+    const std::string dangling = folder_.filePath(QStringLiteral("dangling.txt")).toStdString();
+    child<QLineEdit>("txtDomainCheck")->setText(QStringLiteral(".org"));
+
+    drop({missing, good, dangling, folderAsFile});
+
+    EXPECT_EQ(shownAddresses(), QStringList {"ann@example.org"});
+    EXPECT_EQ(fileBox().toStdString(), good);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].prompt,
+        "Tessaly could not read 2 files:\r\r" + missing + ": The file does not exist.\r" + dangling
+            + ": The file does not exist.");
+    EXPECT_EQ(dialogs_.messages[0].icon, MessageIcon::Exclamation);
+}
+
+TEST_F(DropTest, CancelStopsAfterTheDocumentsAlreadyScanned)
+{
+    const std::string a = writeFile("a.txt", "ann@example.org");
+    const std::string b = writeFile("b.txt", "bob@example.org");
+    const std::string c = writeFile("c.txt", "carl@example.org");
+    dialogs_.cancelProgressAfter(2); // Cancel is pressed while b.txt is read
+
+    drop({a, b, c});
+
+    EXPECT_EQ(shownAddresses(), QStringList {"ann@example.org"});
+    EXPECT_EQ(fileBox().toStdString(), a);
+    EXPECT_EQ(child<QLabel>("lblscancount")->text(), QStringLiteral("1 Email(s) Extracted."));
+    EXPECT_EQ(dialogs_.progress.front()->updates.size(), 2u);
+    EXPECT_TRUE(dialogs_.progress.front()->closed);
+}
+
+TEST_F(DropTest, TheExtractionLimitEndsTheBatchWithOneMessage)
+{
+    child<QLineEdit>("txtmailcount")->setText(QStringLiteral("3"));
+    const std::string a = writeFile("a.txt", "a1@x.org a2@x.org");
+    const std::string b = writeFile("b.txt", "b1@x.org b2@x.org");
+    const std::string c = writeFile("c.txt", "c1@x.org");
+
+    drop({a, b, c});
+
+    EXPECT_EQ(shownAddresses(), (QStringList {"a1@x.org", "a2@x.org", "b1@x.org"}));
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].title, std::optional<std::string>("Extraction limit"));
+    EXPECT_EQ(dialogs_.progress.front()->updates.size(), 2u);
+}
+
+TEST(CommandLine, TheFirstPlainArgumentIsTheDocumentToOpen)
+{
+    const auto open = [](QStringList arguments) { return documentToOpen(arguments); };
+    EXPECT_EQ(open({"tessaly"}), std::nullopt);
+    EXPECT_EQ(open({"tessaly", "/home/ann/report.pdf"}), "/home/ann/report.pdf");
+    EXPECT_EQ(open({"tessaly", "--", "-odd name.txt"}), "-odd name.txt");
+    EXPECT_EQ(open({"tessaly", "caf\u00e9.txt"}), "caf\xc3\xa9.txt");
+}
+
+} // namespace
+} // namespace tessaly::testing

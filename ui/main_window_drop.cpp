@@ -1,0 +1,106 @@
+// The main window's scan of several dropped documents: loaded off the user-interface thread,
+// scanned into the list on it, with a progress dialog that can cancel.
+#include "document/background_loader.h"
+#include "document/folder_walk.h"
+#include "product_info.h"
+#include "ui/main_window.h"
+#include "ui/result_list_model.h"
+
+#include <QLineEdit>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <utility>
+
+namespace tessaly {
+namespace {
+
+constexpr std::string_view kBatchCaption = "Scanning Documents";
+// Long enough to let the loader work, short enough to keep the window responsive.
+constexpr std::chrono::milliseconds kWaitSlice {25};
+// The message lists this many unreadable files and counts the rest.
+constexpr std::size_t kMostListed = 20;
+
+struct Unreadable {
+    std::string path;
+    std::string reason;
+};
+
+bool isFolder(const std::string& path)
+{
+    struct stat info { };
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void showUnreadable(DialogServices& dialogs, const std::vector<Unreadable>& unreadable)
+{
+    Message message;
+    message.prompt = std::string(product::kName) + " could not read "
+        + (unreadable.size() == 1 ? std::string("this file:") : std::to_string(unreadable.size()) + " files:")
+        + "\r";
+    for (std::size_t i = 0; i < unreadable.size() && i < kMostListed; ++i)
+        message.prompt += "\r" + unreadable[i].path + ": " + unreadable[i].reason;
+    if (unreadable.size() > kMostListed)
+        message.prompt += "\rand " + std::to_string(unreadable.size() - kMostListed) + " more.";
+    message.title = "Scan Documents";
+    message.icon = MessageIcon::Exclamation;
+    dialogs.showMessage(message);
+}
+
+} // namespace
+
+void Main::scanDroppedPaths(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> documents;
+    std::vector<Unreadable> unreadable;
+    for (const std::string& path : paths) {
+        if (isFolder(path))
+            walkFolder(
+                path, [&](const std::string& file) { documents.push_back(file); },
+                [&](const std::string& folder, const std::string& reason) {
+                    unreadable.push_back({folder, reason});
+                });
+        else
+            documents.push_back(path);
+    }
+
+    batchRunning_ = true;
+    ScanBatch batch(*this);
+    std::optional<ScanDocument> lastRead;
+    {
+        std::unique_ptr<ProgressDialog> progress = services_.dialogs.openProgress(kBatchCaption);
+        BackgroundLoader loader(documents);
+        const int total = static_cast<int>(documents.size());
+        bool cancelled = false;
+        for (int n = 0; n < total && !cancelled; ++n) {
+            progress->setProgress("Reading " + fileNameOf(documents[static_cast<std::size_t>(n)]) + "\r"
+                    + std::to_string(n + 1) + " of " + std::to_string(total),
+                n, total);
+            std::optional<LoadedDocument> document;
+            while (!(cancelled = progress->wasCancelled()) && !(document = loader.waitForNext(kWaitSlice))) {
+            }
+            if (cancelled)
+                break;
+            if (!document->content.ok) {
+                unreadable.push_back({document->path, document->content.error});
+                continue;
+            }
+            const bool underLimit = batch.addDocument(document->content.text);
+            model_->showAppendedEntries();
+            lastRead = ScanDocument {document->path, std::move(document->content.text)};
+            if (!underLimit)
+                break;
+        }
+    }
+    batchRunning_ = false;
+
+    batch.finish();
+    if (lastRead) {
+        txtFileScan->setText(QString::fromStdString(lastRead->path));
+        RTF1 = std::move(*lastRead);
+    }
+    if (!unreadable.empty())
+        showUnreadable(services_.dialogs, unreadable);
+}
+
+} // namespace tessaly
