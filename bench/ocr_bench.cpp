@@ -12,11 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -28,6 +30,30 @@ double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// CPU seconds of this process and of its finished child processes: on a shared machine they show
+// how much work each side did, beside the time on the wall that the ratio is taken on.
+double ownCpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double childCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Timing {
+    double wall = 1e300;
+    double cpu = 0;
+};
 
 std::set<std::string> addressesIn(const std::string& path)
 {
@@ -65,6 +91,7 @@ void measureRecall(const fs::path& folder)
             if (!got.contains(address))
                 std::printf(" -%s", address.c_str());
         std::printf("\n");
+        std::fflush(stdout);
         shown += static_cast<int>(expected.size());
         found += hits;
         invented += static_cast<int>(extra.size());
@@ -78,8 +105,9 @@ void measureRecall(const fs::path& folder)
         found300, shown300, invented);
 }
 
-double timePeer(const std::vector<fs::path>& pages)
+Timing timePeer(const std::vector<fs::path>& pages)
 {
+    const double cpu = childCpuSeconds();
     const auto start = Clock::now();
     for (const fs::path& page : pages) {
         const std::string command
@@ -87,17 +115,18 @@ double timePeer(const std::vector<fs::path>& pages)
         if (std::system(command.c_str()) != 0)
             std::printf("  tesseract failed on %s\n", page.c_str());
     }
-    return secondsSince(start);
+    return {secondsSince(start), childCpuSeconds() - cpu};
 }
 
-double timeLoad(const fs::path& document)
+Timing timeLoad(const fs::path& document)
 {
+    const double cpu = ownCpuSeconds();
     const auto start = Clock::now();
     const tessaly::DocumentText loaded = tessaly::loadDocumentText(document.string());
-    const double seconds = secondsSince(start);
+    const Timing timing {secondsSince(start), ownCpuSeconds() - cpu};
     if (!loaded.ok)
         std::printf("  %s: %s\n", document.c_str(), loaded.error.c_str());
-    return seconds;
+    return timing;
 }
 
 void measureSpeed(const fs::path& folder, int rounds)
@@ -112,20 +141,22 @@ void measureSpeed(const fs::path& folder, int rounds)
         return;
     }
     // The first load starts the engines, as the first OCR load of a session does.
-    double peer = 1e300, tiff = 1e300, pdf = 1e300;
+    Timing peer, tiff, pdf;
     for (int round = 0; round < rounds; ++round) {
-        const double p = timePeer(pages);
-        const double t = timeLoad(folder / "pages" / "all.tif");
-        const double d = timeLoad(folder / "pages" / "all.pdf");
-        std::printf("round %d: tesseract %.1f s, TIFF %.1f s (%.2fx), PDF %.1f s (%.2fx)\n", round + 1, p, t,
-            t / p, d, d / p);
-        peer = std::min(peer, p);
-        tiff = std::min(tiff, t);
-        pdf = std::min(pdf, d);
+        const Timing p = timePeer(pages);
+        const Timing t = timeLoad(folder / "pages" / "all.tif");
+        const Timing d = timeLoad(folder / "pages" / "all.pdf");
+        std::printf("round %d: tesseract %.1f s (CPU %.1f s), TIFF %.1f s (CPU %.1f s) = %.2fx, "
+                    "PDF %.1f s (CPU %.1f s) = %.2fx\n",
+            round + 1, p.wall, p.cpu, t.wall, t.cpu, t.wall / p.wall, d.wall, d.cpu, d.wall / p.wall);
+        std::fflush(stdout);
+        peer = p.wall < peer.wall ? p : peer;
+        tiff = t.wall < tiff.wall ? t : tiff;
+        pdf = d.wall < pdf.wall ? d : pdf;
     }
     std::printf("best of %d: %zu pages, tesseract one after another %.1f s; loader TIFF %.1f s = %.2fx, "
                 "PDF %.1f s = %.2fx\n",
-        rounds, pages.size(), peer, tiff, tiff / peer, pdf, pdf / peer);
+        rounds, pages.size(), peer.wall, tiff.wall, tiff.wall / peer.wall, pdf.wall, pdf.wall / peer.wall);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <stop_token>
 
 namespace tessaly {
 
@@ -9,15 +10,21 @@ namespace tessaly {
 using LoadProgress = std::function<void(int done, int total)>;
 
 // What a caller may ask of a load besides the path.
+
 struct LoadOptions {
     // Pictures and PDF pages without a text layer are read by OCR; when off they give no text.
     bool readByOcr = true;
-    // Called after each page read by OCR, from whichever thread read it, never two calls at once.
+    // Called only by a load that reads pages by OCR: once as OCR starts, then after each page read
+    // (a PDF counts its typed pages too), from whichever thread read it, never two calls at once.
     LoadProgress progress;
-    // Set from any thread to stop the load; it then fails with `cancelled` set.
+    // Either one, set from any thread, stops the load; it then fails with `cancelled` set.
     const std::atomic<bool>* cancel = nullptr;
+    std::stop_token stop;
 
-    bool cancelRequested() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
+    bool cancelRequested() const
+    {
+        return (cancel != nullptr && cancel->load(std::memory_order_relaxed)) || stop.stop_requested();
+    }
 };
 
 inline constexpr const char* kLoadCancelledError = "The load was cancelled.";

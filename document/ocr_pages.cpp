@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace tessaly {
@@ -19,7 +20,7 @@ public:
     }
 
     // Reads pages until none is left, the load is cancelled or no engine starts.
-    void work(const std::function<OcrPageSource()>& openSource)
+    void work(const OcrPageSource& source)
     {
         limitOcrToCallingThread();
         std::unique_ptr<OcrEngine> engine = OcrEngine::acquire();
@@ -27,7 +28,6 @@ public:
             engineMissing_.store(true);
             return;
         }
-        const OcrPageSource source = openSource();
         for (int index = next_.fetch_add(1); index < count_; index = next_.fetch_add(1)) {
             if (options_.cancelRequested() || engineMissing_.load())
                 break;
@@ -78,16 +78,29 @@ private:
 OcrPagesText readPagesByOcr(
     int count, const std::function<OcrPageSource()>& openSource, const LoadOptions& options)
 {
+    if (options.progress)
+        options.progress(0, count);
     OcrRun run(count, options);
     const int threads
         = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(count, 1));
-    if (count > 0 && threads == 1) {
-        run.work(openSource);
-    } else if (count > 0) {
-        std::vector<std::jthread> workers;
-        workers.reserve(static_cast<std::size_t>(threads));
+    std::vector<OcrPageSource> sources;
+    if (count > 0)
         for (int i = 0; i < threads; ++i)
-            workers.emplace_back([&run, &openSource] { run.work(openSource); });
+            sources.push_back(openSource());
+    if (sources.size() == 1) {
+        run.work(sources.front());
+    } else if (!sources.empty()) {
+        std::vector<std::jthread> workers;
+        workers.reserve(sources.size());
+        for (const OcrPageSource& source : sources) {
+            try {
+                workers.emplace_back([&run, &source] { run.work(source); });
+            } catch (const std::system_error&) {
+                break; // no more threads to be had: the others share the pages
+            }
+        }
+        if (workers.empty())
+            run.work(sources.front());
     }
     return run.result();
 }

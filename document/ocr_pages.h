@@ -16,7 +16,8 @@ struct OcrPage {
     int resolution = 0;
 };
 
-// Gives the picture of page `index`. Each thread opens its own, so a source needs no locking.
+// Gives the picture of page `index`. Each reading thread has a source of its own, so a source
+// needs no locking.
 using OcrPageSource = std::function<OcrPage(int index)>;
 
 // The text of every page, in page order, or why there is none.
@@ -27,8 +28,9 @@ struct OcrPagesText {
     std::vector<std::string> pages;
 };
 
-// Reads `count` pages by OCR on every core, one engine per thread, reporting each finished page to
-// `options.progress`. `openSource` is called once on each thread that reads pages.
+// Reads `count` pages by OCR on every core, one engine per thread, reporting the start and each
+// finished page to `options.progress`. `openSource` is called on the calling thread, once for each
+// thread that reads pages, and the sources are destroyed there too.
 OcrPagesText readPagesByOcr(
     int count, const std::function<OcrPageSource()>& openSource, const LoadOptions& options);
 

@@ -1,11 +1,13 @@
 #include "document/pdf_page_ocr.h"
 
-#include "document/ocr_engine.h"
+#include "document/ocr_pages.h"
 #include "document/ocr_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <leptonica/allheaders.h>
+#include <memory>
+#include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
@@ -44,9 +46,8 @@ PixPtr toPicture(const poppler::image& image, int resolution)
     return ink ? std::move(picture) : nullptr;
 }
 
-} // namespace
-
-std::optional<std::string> readPdfPageByOcr(const poppler::page& page, const LoadOptions& options)
+// The picture of one page for OCR, or an empty one when it is blank or cannot be rendered.
+OcrPage renderForOcr(const poppler::page& page)
 {
     const poppler::rectf box = page.page_rect();
     const double inches = std::max(box.width(), 1.0) * std::max(box.height(), 1.0) / (72.0 * 72.0);
@@ -57,19 +58,35 @@ std::optional<std::string> readPdfPageByOcr(const poppler::page& page, const Loa
     renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
     renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
     const poppler::image image = renderer.render_page(&page, resolution, resolution);
-    if (!image.is_valid() || options.cancelRequested())
-        return std::nullopt;
-    const PixPtr picture = toPicture(image, static_cast<int>(resolution));
-    if (!picture)
-        return std::nullopt;
+    if (!image.is_valid())
+        return {};
+    return OcrPage {toPicture(image, static_cast<int>(resolution)), static_cast<int>(resolution)};
+}
 
-    std::unique_ptr<OcrEngine> engine = OcrEngine::acquire();
-    if (!engine)
-        throw OcrUnavailable();
-    limitOcrToCallingThread();
-    std::string text = engine->read(*picture, static_cast<int>(resolution), options);
-    OcrEngine::release(std::move(engine));
-    return closeAddressGaps(text);
+} // namespace
+
+PdfOcrPages readPdfPagesByOcr(
+    std::string_view bytes, const std::vector<int>& indexes, const LoadOptions& options)
+{
+    const auto openSource = [bytes, &indexes]() -> OcrPageSource {
+        std::shared_ptr<poppler::document> document(
+            poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+        return [document, &indexes](int index) -> OcrPage {
+            if (!document)
+                return {};
+            const std::unique_ptr<poppler::page> page(
+                document->create_page(indexes[static_cast<std::size_t>(index)]));
+            return page ? renderForOcr(*page) : OcrPage {};
+        };
+    };
+    OcrPagesText read = readPagesByOcr(static_cast<int>(indexes.size()), openSource, options);
+    PdfOcrPages result;
+    result.ok = read.ok;
+    result.cancelled = read.cancelled;
+    result.error = std::move(read.error);
+    for (std::string& text : read.pages)
+        result.texts.push_back(closeAddressGaps(text));
+    return result;
 }
 
 } // namespace tessaly

@@ -2,21 +2,24 @@
 
 #include "document/load_options.h"
 
-#include <optional>
 #include <string>
-
-namespace poppler {
-class page;
-} // namespace poppler
+#include <string_view>
+#include <vector>
 
 namespace tessaly {
 
-// The text OCR reads on a PDF page rendered at 300 dots per inch (less for a page so large that its
-// picture would not fit in memory), with the gaps beside an address's "@" closed; nothing when the
-// rendered page is blank. Runs on the calling thread with an engine from the pool. Throws
-// OcrUnavailable when no engine starts.
-std::optional<std::string> readPdfPageByOcr(const poppler::page& page, const LoadOptions& options);
-
-struct OcrUnavailable {};
+// The texts OCR reads on the pages `indexes` of the PDF `bytes` (indexes from 0), in that order.
+// Each page is rendered at 300 dots per inch in grey (less for a page so large that its picture would
+// not fit in memory); a blank page reads as no text. The pages are read on every core, each thread
+// with its own engine and its own document over the same bytes, which are opened and closed on the
+// calling thread.
+struct PdfOcrPages {
+    bool ok = false;
+    bool cancelled = false;
+    std::string error;
+    std::vector<std::string> texts;
+};
+PdfOcrPages readPdfPagesByOcr(
+    std::string_view bytes, const std::vector<int>& indexes, const LoadOptions& options);
 
 } // namespace tessaly

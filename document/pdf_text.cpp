@@ -1,13 +1,11 @@
 #include "document/pdf_text.h"
 
-#include "document/ocr_engine.h"
 #include "document/pdf_page_ocr.h"
 #include "document/pdf_pages.h"
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <poppler/cpp/poppler-page.h>
+#include <vector>
 
 namespace tessaly {
 namespace {
@@ -44,52 +42,6 @@ bool isBlank(std::string_view text)
     return text.find_first_not_of(" \t\r\n\f") == std::string_view::npos;
 }
 
-struct LoadCancelled { };
-
-// Reads each page's text layer, and a page without one by OCR; reports every page read.
-class PageTextOrOcr {
-public:
-    PageTextOrOcr(const LoadOptions& options, int pages)
-        : options_(options)
-        , pages_(pages)
-    {
-    }
-
-    std::string operator()(const poppler::page& page, int index)
-    {
-        if (options_.cancelRequested())
-            throw LoadCancelled();
-        std::string text = pageText(page, index);
-        if (isBlank(text) && options_.readByOcr) {
-            std::optional<std::string> read = readPdfPageByOcr(page, options_);
-            if (options_.cancelRequested())
-                throw LoadCancelled();
-            pagesReadByOcr_.fetch_add(1);
-            if (read)
-                text = std::move(*read);
-        }
-        reportPageDone();
-        return text;
-    }
-
-    bool anyPageReadByOcr() const { return pagesReadByOcr_.load() > 0; }
-
-private:
-    void reportPageDone()
-    {
-        if (!options_.progress)
-            return;
-        std::lock_guard lock(progressMutex_);
-        options_.progress(++done_, pages_);
-    }
-
-    const LoadOptions& options_;
-    const int pages_;
-    std::atomic<int> pagesReadByOcr_ {0};
-    std::mutex progressMutex_;
-    int done_ = 0;
-};
-
 } // namespace
 
 std::string joinHyphenatedLines(std::string_view text)
@@ -122,21 +74,29 @@ std::string joinHyphenatedLines(std::string_view text)
 
 DocumentText pdfToText(std::string_view bytes, const LoadOptions& options)
 {
-    PageTextOrOcr reader(options, options.progress ? countPdfPages(bytes) : 0);
-    PdfPages pages;
-    try {
-        pages = readPdfPages(bytes, std::ref(reader));
-    } catch (const LoadCancelled&) {
-        DocumentText cancelled = failure(kLoadCancelledError);
-        cancelled.cancelled = true;
-        return cancelled;
-    } catch (const OcrUnavailable&) {
-        return failure(kOcrUnavailableError);
-    }
+    PdfPages pages = readPdfPages(bytes, pageText);
     if (!pages.ok)
         return failure(pages.error);
-    if (reader.anyPageReadByOcr() && std::ranges::all_of(pages.texts, isBlank))
-        return failure(kNoReadableTextError);
+
+    // Pages without text (scanned pages) are read by OCR once every page's text is known, so that
+    // a typed PDF costs nothing more and the scanned pages share all the cores.
+    std::vector<int> scanned;
+    if (options.readByOcr)
+        for (std::size_t index = 0; index < pages.texts.size(); ++index)
+            if (isBlank(pages.texts[index]))
+                scanned.push_back(static_cast<int>(index));
+    if (!scanned.empty()) {
+        PdfOcrPages read = readPdfPagesByOcr(bytes, scanned, options);
+        if (!read.ok) {
+            DocumentText result = failure(std::move(read.error));
+            result.cancelled = read.cancelled;
+            return result;
+        }
+        for (std::size_t i = 0; i < scanned.size(); ++i)
+            pages.texts[static_cast<std::size_t>(scanned[i])] = std::move(read.texts[i]);
+        if (std::ranges::all_of(pages.texts, isBlank))
+            return failure(kNoReadableTextError);
+    }
 
     std::size_t size = pages.texts.size();
     for (const std::string& text : pages.texts)

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,12 +183,17 @@ TEST(OcrLoad, ProgressCountsThePagesRead)
         reports.emplace_back(done, total);
     };
     ASSERT_TRUE(loadDocumentText(scan("two-pages.tif").string(), options).ok);
-    EXPECT_THAT(reports, ElementsAre(Pair(1, 2), Pair(2, 2)));
+    EXPECT_THAT(reports, ElementsAre(Pair(0, 2), Pair(1, 2), Pair(2, 2)));
 
-    // A PDF counts every page, typed or scanned.
+    // A PDF counts its scanned pages.
     reports.clear();
     ASSERT_TRUE(loadDocumentText(scan("mixed.pdf").string(), options).ok);
-    EXPECT_THAT(reports, ElementsAre(Pair(1, 3), Pair(2, 3), Pair(3, 3)));
+    EXPECT_THAT(reports, ElementsAre(Pair(0, 1), Pair(1, 1)));
+
+    // A typed PDF reports nothing: its load needs no progress shown.
+    reports.clear();
+    ASSERT_TRUE(loadDocumentText((testing::documentFixtures() / "letter.pdf").string(), options).ok);
+    EXPECT_THAT(reports, ::testing::IsEmpty());
 }
 
 TEST(OcrLoad, ACancelledLoadFailsAsCancelled)
@@ -196,7 +202,7 @@ TEST(OcrLoad, ACancelledLoadFailsAsCancelled)
     LoadOptions options;
     options.cancel = &cancel;
     // Cancelled after the first page is read: the second is not waited for.
-    options.progress = [&](int, int) { cancel = true; };
+    options.progress = [&](int done, int) { cancel = done > 0; };
     const DocumentText afterOnePage = loadDocumentText(scan("two-pages.tif").string(), options);
     EXPECT_FALSE(afterOnePage.ok);
     EXPECT_TRUE(afterOnePage.cancelled);
@@ -209,9 +215,12 @@ TEST(OcrLoad, ACancelledLoadFailsAsCancelled)
         EXPECT_TRUE(beforeStart.cancelled) << file;
     }
 
-    // A scanned PDF page cancelled while it is read.
-    cancel = false;
-    const DocumentText duringPdf = loadDocumentText(scan("mixed.pdf").string(), options);
+    // A scanned PDF page cancelled as its OCR starts, through a stop token.
+    std::stop_source stop;
+    LoadOptions stopped;
+    stopped.stop = stop.get_token();
+    stopped.progress = [&](int, int) { stop.request_stop(); };
+    const DocumentText duringPdf = loadDocumentText(scan("mixed.pdf").string(), stopped);
     EXPECT_TRUE(duringPdf.cancelled);
 }
 
