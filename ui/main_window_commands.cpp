@@ -35,6 +35,8 @@ constexpr std::string_view kOpenFilter = "Doc Files (*.doc)|*.doc|"
                                          "Excel Files (*.xls)|*.xls|"
                                          "Office and OpenDocument (*.docx *.xlsx *.pptx *.odt *.ods *.odp)|"
                                          "*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp|"
+                                         "Pictures (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif *.webp)|"
+                                         "*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.bmp;*.gif;*.webp|"
                                          "All Files (*)|*";
 
 QString fromUtf8(std::string_view text)
@@ -71,7 +73,10 @@ void Main::cmdopen_Click()
 void Main::selectFile(const std::string& path)
 {
     model_->clearList();
-    DocumentText loaded = loadDocumentText(path);
+    std::optional<DocumentText> read = loadShowingProgress(path);
+    if (!read)
+        return; // cancelled: the user knows, and the document and its path stay as they were
+    DocumentText& loaded = *read;
     if (!loaded.ok) {
         // The box keeps naming the document that is loaded, so a scan never reads another
         // document than the one shown.
