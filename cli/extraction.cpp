@@ -226,6 +226,7 @@ int runExtraction(const Options& options)
     ScanRules rules;
     rules.domainText = options.domainText;
     rules.distinct = !options.all;
+    rules.readByOcr = options.readByOcr;
     const unsigned threads
         = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
 

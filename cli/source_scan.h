@@ -12,6 +12,7 @@ namespace tessaly::cli {
 struct ScanRules {
     std::string domainText; // the window's suffix filter; empty keeps every address
     bool distinct = true; // each address once per document (the key rule of the result list)
+    bool readByOcr = true; // pictures and PDF pages without text are read by OCR
 };
 
 // The addresses of one document, each followed by '\n' (an address never holds one), or why
