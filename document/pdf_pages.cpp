@@ -38,7 +38,7 @@ Document openDocument(std::string_view bytes)
 std::string readOnePage(const poppler::document& document, int index, const PdfPageReader& readPage)
 {
     const std::unique_ptr<poppler::page> page(document.create_page(index));
-    return page ? readPage(*page, index) : std::string();
+    return page ? readPage(document, *page, index) : std::string();
 }
 
 // Hands out runs of consecutive pages: neighbouring pages often share objects that the library
@@ -79,7 +79,8 @@ PdfPages readPdfPages(std::string_view bytes, const PdfPageReader& readPage, uns
         result.error = kOutOfMemoryError;
         return result;
     }
-    poppler::set_debug_error_function(ignoreLibraryMessage, nullptr);
+    static std::once_flag quietLibrary;
+    std::call_once(quietLibrary, [] { poppler::set_debug_error_function(ignoreLibraryMessage, nullptr); });
 
     std::vector<Document> documents;
     documents.push_back(openDocument(bytes));

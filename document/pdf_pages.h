@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace poppler {
+class document;
 class page;
 } // namespace poppler
 
@@ -14,9 +15,11 @@ namespace tessaly {
 inline constexpr const char* kPdfPasswordError = "The PDF file is protected by a password.";
 inline constexpr const char* kPdfDamagedError = "The PDF file is damaged.";
 
-// The text of one page, given the page and its index from 0. It is called from several threads at
-// once, each with a page of its own document: it may touch only that page and state of its own.
-using PdfPageReader = std::function<std::string(const poppler::page& page, int index)>;
+// The text of one page, given the page, the document it belongs to and its index from 0. It is called
+// from several threads at once, each with its own document: it may touch only that document, its
+// pages and state of its own.
+using PdfPageReader
+    = std::function<std::string(const poppler::document& document, const poppler::page& page, int index)>;
 
 // The texts of a PDF's pages in page order, or why the file could not be opened.
 struct PdfPages {

@@ -44,7 +44,10 @@ build rtf_to_text_fuzzer -- "$root/tests/fuzz/rtf_to_text_fuzzer.cpp" \
   "$document/rtf_to_text.cpp" "$document/rtf_code_pages.cpp" "$document/rtf_keywords.cpp" "$document/text_encoding.cpp"
 build office_package_fuzzer $(pkg-config --libs libzip expat) -- "$root/tests/fuzz/office_package_fuzzer.cpp" \
   "$document/office_package_text.cpp" "$document/office_xml_text.cpp" "$document/zip_archive.cpp"
+build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp) -pthread -- "$root/tests/fuzz/pdf_text_fuzzer.cpp" \
+  "$document/pdf_text.cpp" "$document/pdf_pages.cpp" "$document/tex_math_fonts.cpp"
 
 run rtf_to_text_fuzzer "$fixtures"/*.rtf
 run office_package_fuzzer "$fixtures"/*.docx "$fixtures"/*.xlsx "$fixtures"/*.pptx "$fixtures"/*.odt \
   "$fixtures"/*.ods "$fixtures"/*.odp
+run pdf_text_fuzzer "$fixtures"/*.pdf

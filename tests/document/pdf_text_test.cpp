@@ -1,4 +1,5 @@
 #include "document/pdf_text.h"
+#include "document_fixtures.h"
 #include "pdf_builder.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST(ReadPdfPages, ReadsEveryPageOnceAndKeepsPageOrderOnAnyNumberOfThreads)
         std::vector<std::atomic<int>> calls(kPages);
         const PdfPages pages = readPdfPages(
             pdf,
-            [&](const poppler::page& page, int index) {
+            [&](const poppler::document&, const poppler::page& page, int index) {
                 ++calls[static_cast<std::size_t>(index)];
                 return pageText(page);
             },
@@ -57,7 +58,9 @@ TEST(ReadPdfPages, ReadsEveryPageOnceAndKeepsPageOrderOnAnyNumberOfThreads)
 
 TEST(ReadPdfPages, ReportsTheFileAndNotThePages)
 {
-    const auto never = [](const poppler::page&, int) -> std::string { throw std::logic_error("page read"); };
+    const auto never = [](const poppler::document&, const poppler::page&, int) -> std::string {
+        throw std::logic_error("page read");
+    };
     const PdfPages damaged = readPdfPages("%PDF-1.4\n1 0 obj garbage", never);
     EXPECT_FALSE(damaged.ok);
     EXPECT_EQ(damaged.error, kPdfDamagedError);
@@ -72,7 +75,7 @@ TEST(ReadPdfPages, HandsAFailureOfAPageToTheCaller)
     for (const int failing : {0, 25}) {
         EXPECT_THROW(readPdfPages(
                          pdf,
-                         [&](const poppler::page& page, int index) {
+                         [&](const poppler::document&, const poppler::page& page, int index) {
                              if (index == failing)
                                  throw std::bad_alloc();
                              return pageText(page);
@@ -81,6 +84,20 @@ TEST(ReadPdfPages, HandsAFailureOfAPageToTheCaller)
             std::bad_alloc)
             << failing;
     }
+}
+
+// A page set by pdflatex in TeX's math fonts with no Unicode map for them: the angle brackets of the
+// symbol font read as "h" and "i" and those of the large delimiter font as "D" and "E".
+TEST(PdfToText, ReadsTheSymbolsOfTexMathFontsAsWhatTheyDraw)
+{
+    const DocumentText document
+        = loadDocumentText((testing::documentFixtures() / "tex-angle-brackets.pdf").string());
+    ASSERT_TRUE(document.ok) << document.error;
+    for (const char* shown :
+        {"⟨hank@blimp.example.de⟩", "mia.berg@example.org", "{a, b}", "⌊x⌋ ≤ ⌈y⌉", "a ↗ b"})
+        EXPECT_NE(document.text.find(shown), std::string::npos) << shown << " in\n" << document.text;
+    for (const char* letters : {"hhank", "dei", "D", "E", "bxc"})
+        EXPECT_EQ(document.text.find(letters), std::string::npos) << letters << " in\n" << document.text;
 }
 
 TEST(PdfToText, JoinsThePagesInOrderAndAnAddressWrappedAcrossAPage)

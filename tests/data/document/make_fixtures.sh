@@ -2,8 +2,9 @@
 # Makes the document fixtures from the sources beside this script: a letter (source.fodt), a contact
 # sheet (source.csv) and a two-slide presentation (source.fodp), each converted by LibreOffice headless
 # into the formats the open dialog offers, plus text files in several encodings.
-# Needs libreoffice-writer-nogui, libreoffice-calc-nogui and libreoffice-impress-nogui; the tests only
-# read the committed results. Run from anywhere: bash tests/data/document/make_fixtures.sh
+# Needs libreoffice-writer-nogui, libreoffice-calc-nogui and libreoffice-impress-nogui, and for the page
+# set in TeX's math fonts (tex-angle-brackets.tex) texlive-latex-base; the tests only read the committed
+# results. Run from anywhere: bash tests/data/document/make_fixtures.sh
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
@@ -53,3 +54,9 @@ cat > "$here/letter.html" <<'HTML'
 <body><p>Dear customer, please write to <b>alice.smith@example.com</b>.</p>
 <p>Orders: <a href="mailto:office@example.com">our office</a>.</p></body></html>
 HTML
+
+# A page set by pdflatex in TeX's math fonts, with a fixed date so the PDF is made alike each time.
+cp "$here/tex-angle-brackets.tex" "$work/"
+(cd "$work" && SOURCE_DATE_EPOCH=1700000000 FORCE_SOURCE_DATE=1 \
+  pdflatex -interaction=nonstopmode tex-angle-brackets.tex > /dev/null)
+cp "$work/tex-angle-brackets.pdf" "$here/"
