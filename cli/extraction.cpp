@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace tessaly::cli {
@@ -121,6 +123,7 @@ public:
     ReadingPool(const std::vector<Source>& sources, const ScanRules& rules, unsigned threads)
         : sources_(sources)
         , results_(sources.size())
+        , chunks_(sources.size())
         , done_(sources.size(), false)
         , window_(std::size_t {threads} * 8)
     {
@@ -136,14 +139,24 @@ public:
             thread.join();
     }
 
-    // The result of the next document in order, once it is ready.
-    SourceResult take(std::size_t index)
+    // More of document `index`, the next one in order: the addresses it handed over while
+    // being read, or, once it is read, its result (with the addresses found since).
+    std::variant<std::vector<std::string>, SourceResult> takeMore(std::size_t index)
     {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return done_[index]; });
+        if (!done_[index] && chunks_[index].empty()) {
+            awaited_ = index;
+            ready_.wait(lock, [&] { return done_[index] || !chunks_[index].empty(); });
+        }
+        if (!chunks_[index].empty())
+            return std::exchange(chunks_[index], {});
         SourceResult result = std::move(results_[index]);
         taken_ = index + 1;
-        room_.notify_all();
+        // Readers wait when they are a whole window ahead, and are woken once half of it is
+        // free, so that each wake-up is worth several documents; a reader that holds a long
+        // document's addresses waits for its document's turn.
+        if (handOversWaiting_ > 0 || (readersWaiting_ > 0 && next_ <= taken_ + window_ / 2))
+            room_.notify_all();
         return result;
     }
 
@@ -162,27 +175,51 @@ private:
             std::size_t index = 0;
             {
                 std::unique_lock lock(mutex_);
+                ++readersWaiting_;
                 room_.wait(lock,
                     [&] { return stopping_.load() || next_ >= sources_.size() || next_ < taken_ + window_; });
+                --readersWaiting_;
                 if (stopping_.load() || next_ >= sources_.size())
                     return;
                 index = next_++;
             }
             const Source& source = sources_[index];
-            SourceResult result = scanner.scan(source.path, source.standardInput, stopping_);
+            SourceResult result = scanner.scan(source.path, source.standardInput, stopping_,
+                [&](std::string& chunk) { handOver(index, chunk); });
             std::lock_guard lock(mutex_);
             results_[index] = std::move(result);
             done_[index] = true;
-            ready_.notify_all();
+            // Only the result the output waits for is worth a wake-up.
+            if (index == awaited_)
+                ready_.notify_one();
         }
+    }
+
+    // A long document's addresses go to the output while it is read, so that they are held
+    // once, in the output's list. A document that is not the next one in order waits for its
+    // turn first; the next one is never held up, so the output always moves.
+    void handOver(std::size_t index, std::string& chunk)
+    {
+        std::unique_lock lock(mutex_);
+        ++handOversWaiting_;
+        room_.wait(lock, [&] { return stopping_.load() || taken_ == index; });
+        --handOversWaiting_;
+        chunks_[index].push_back(std::move(chunk));
+        chunk.clear();
+        if (index == awaited_)
+            ready_.notify_one();
     }
 
     const std::vector<Source>& sources_;
     std::vector<SourceResult> results_;
+    std::vector<std::vector<std::string>> chunks_;
     std::vector<bool> done_;
     std::size_t window_;
     std::size_t next_ = 0;
     std::size_t taken_ = 0;
+    std::size_t awaited_ = static_cast<std::size_t>(-1);
+    int readersWaiting_ = 0;
+    int handOversWaiting_ = 0;
     std::atomic<bool> stopping_ {false};
     std::mutex mutex_;
     std::condition_variable ready_;
@@ -225,7 +262,9 @@ int runExtraction(const Options& options)
     const bool streaming = options.all || options.withFileName;
     ScanRules rules;
     rules.domainText = options.domainText;
-    rules.distinct = !options.all;
+    // Without a file name, the gathering list drops the repeats.
+    rules.dropRepeats = options.withFileName && !options.all;
+    rules.dropRepeatsOfLongDocuments = !options.all;
     rules.readByOcr = options.readByOcr;
     const unsigned threads
         = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -237,23 +276,18 @@ int runExtraction(const Options& options)
     {
         ReadingPool pool(
             sources, rules, std::min<std::size_t>(threads, std::max<std::size_t>(sources.size(), 1)));
-        for (std::size_t i = 0; i < sources.size(); ++i) {
-            SourceResult result = pool.take(i);
-            if (!result.ok) {
-                reportProblem(sources[i].path, result.error);
-                troubled = true;
-                continue;
-            }
-            if (result.addresses.empty())
-                continue;
+        // Takes the addresses of document `i`; false when the output should end.
+        const auto handle = [&](std::size_t i, std::string_view addresses) {
+            if (addresses.empty())
+                return true;
             found = true;
             if (options.quiet)
-                break;
+                return false;
             if (!streaming) {
-                forEachAddress(result.addresses, [&](std::string_view address) { gathered.append(address); });
-                continue;
+                forEachAddress(addresses, [&](std::string_view address) { gathered.append(address); });
+                return true;
             }
-            forEachAddress(result.addresses, [&](std::string_view address) {
+            forEachAddress(addresses, [&](std::string_view address) {
                 if (options.withFileName) {
                     out.write(sources[i].path);
                     out.write("\t");
@@ -261,8 +295,25 @@ int runExtraction(const Options& options)
                 out.write(address);
                 out.write(end);
             });
-            if (out.broken())
+            return !out.broken();
+        };
+        bool going = true;
+        for (std::size_t i = 0; i < sources.size() && going; ++i) {
+            while (going) {
+                auto more = pool.takeMore(i);
+                if (auto* chunks = std::get_if<std::vector<std::string>>(&more)) {
+                    for (const std::string& chunk : *chunks)
+                        going = going && handle(i, chunk);
+                    continue;
+                }
+                SourceResult& result = std::get<SourceResult>(more);
+                going = handle(i, result.addresses);
+                if (!result.ok) {
+                    reportProblem(sources[i].path, result.error);
+                    troubled = true;
+                }
                 break;
+            }
         }
         pool.stop();
     }

@@ -6,6 +6,7 @@
 #include "document/file_reader.h"
 #include "engine/address_recognizer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -17,6 +18,10 @@ namespace {
 
 // The format is told from the start of the file; every signature lies within this many bytes.
 constexpr std::size_t kFormatSample = 64 * 1024;
+// A document's addresses are handed over in pieces of about this size.
+constexpr std::size_t kHandOverBytes = 1 << 20;
+// Files this large are worth telling the system that they are read from start to end.
+constexpr off_t kSequentialHint = 1 << 20;
 
 // Reads into `space` until it holds `wanted` bytes or the input ends; the bytes read, or the
 // error number.
@@ -57,17 +62,26 @@ void SourceScanner::keep(std::string_view address, SourceResult& result)
 {
     if (!passesDomainFilter(address, rules_.domainText))
         return;
-    if (rules_.distinct && !seen_.append(address))
+    if (droppingRepeats_ && !seen_.append(address))
         return;
     result.addresses.append(address);
     result.addresses.push_back('\n');
+    if (result.addresses.size() >= kHandOverBytes && handOver_ != nullptr && *handOver_) {
+        (*handOver_)(result.addresses);
+        // A long document: its repeats are dropped here, beside the output's own list, so
+        // that the two threads share the work.
+        droppingRepeats_ = droppingRepeats_ || rules_.dropRepeatsOfLongDocuments;
+    }
 }
 
-SourceResult SourceScanner::scan(const std::string& path, bool standardInput, const std::atomic<bool>& stop)
+SourceResult SourceScanner::scan(
+    const std::string& path, bool standardInput, const std::atomic<bool>& stop, const HandOver& handOver)
 {
     seen_.clear();
+    droppingRepeats_ = rules_.dropRepeats;
+    handOver_ = &handOver;
     if (standardInput)
-        return scanOpenFile(STDIN_FILENO, path, false, stop);
+        return scanOpenFile(STDIN_FILENO, path, std::nullopt, stop);
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
         return failure(describeFileError(errno));
@@ -76,18 +90,25 @@ SourceResult SourceScanner::scan(const std::string& path, bool standardInput, co
         return failure(describeFileError(errno));
     if (S_ISDIR(info.st_mode))
         return failure(kNotRegularFileError);
-    const bool regularFile = S_ISREG(info.st_mode);
-    if (regularFile)
-        ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    return scanOpenFile(file.get(), path, regularFile, stop);
+    std::optional<std::size_t> fileSize;
+    if (S_ISREG(info.st_mode)) {
+        fileSize = static_cast<std::size_t>(info.st_size);
+        if (info.st_size >= kSequentialHint)
+            ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    return scanOpenFile(file.get(), path, fileSize, stop);
 }
 
+// A regular file is read up to the size it had when it was opened: most documents are read
+// in one call, without a second one to meet the end.
 SourceResult SourceScanner::scanOpenFile(
-    int fd, const std::string& path, bool regularFile, const std::atomic<bool>& stop)
+    int fd, const std::string& path, std::optional<std::size_t> fileSize, const std::atomic<bool>& stop)
 {
+    const bool regularFile = fileSize.has_value();
+    std::size_t left = fileSize.value_or(static_cast<std::size_t>(-1));
     int error = 0;
     std::span<char> space = stream_.space();
-    const std::optional<std::size_t> head = readAtLeast(fd, space, kFormatSample, error);
+    const std::optional<std::size_t> head = readAtLeast(fd, space, std::min(kFormatSample, left), error);
     if (!head)
         return failure(describeFileError(error));
     const std::string_view headBytes(space.data(), *head);
@@ -125,10 +146,11 @@ SourceResult SourceScanner::scanOpenFile(
 
     // Plain text, and anything unrecognised: its bytes are the text.
     std::size_t got = *head;
+    left -= std::min(left, got);
     while (got > 0) {
         for (const std::string_view address : stream_.commit(got))
             keep(address, result);
-        if (stop.load(std::memory_order_relaxed))
+        if (left == 0 || stop.load(std::memory_order_relaxed))
             break;
         space = stream_.space();
         const std::optional<std::size_t> more = readAtLeast(fd, space, 1, error);
@@ -137,6 +159,7 @@ SourceResult SourceScanner::scanOpenFile(
             return failure(describeFileError(error));
         }
         got = *more;
+        left -= std::min(left, got);
     }
     for (const std::string_view address : stream_.finish())
         keep(address, result);

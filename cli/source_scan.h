@@ -4,6 +4,8 @@
 #include "engine/result_list.h"
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace tessaly::cli {
@@ -11,7 +13,9 @@ namespace tessaly::cli {
 // What is kept of the addresses found in one document.
 struct ScanRules {
     std::string domainText; // the window's suffix filter; empty keeps every address
-    bool distinct = true; // each address once per document (the key rule of the result list)
+    bool dropRepeats = true; // each address once per document (the key rule of the result list)
+    // Repeats are dropped once a document turns out long, for a caller that drops them too.
+    bool dropRepeatsOfLongDocuments = false;
     bool readByOcr = true; // pictures and PDF pages without text are read by OCR
 };
 
@@ -32,12 +36,18 @@ public:
     // Reads the document at `path`, or standard input when `standardInput`. Plain text is
     // scanned block by block as it is read, whatever its size; other formats go through the
     // document loader. Stops early, with what it has, once `stop` is set.
-    SourceResult scan(const std::string& path, bool standardInput, const std::atomic<bool>& stop);
+    // A document with many addresses hands them over in pieces as it is read: `handOver`
+    // takes the text and leaves it empty.
+    using HandOver = std::function<void(std::string& addresses)>;
+    SourceResult scan(
+        const std::string& path, bool standardInput, const std::atomic<bool>& stop, const HandOver& handOver);
 
 private:
     void keep(std::string_view address, SourceResult& result);
     SourceResult scanOpenFile(
-        int fd, const std::string& path, bool regularFile, const std::atomic<bool>& stop);
+        int fd, const std::string& path, std::optional<std::size_t> fileSize, const std::atomic<bool>& stop);
+    const HandOver* handOver_ = nullptr;
+    bool droppingRepeats_ = false;
 
     ScanRules rules_;
     AddressStream stream_;

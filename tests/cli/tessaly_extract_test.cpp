@@ -231,6 +231,17 @@ TEST(TessalyExtract, LargeTextEqualsAWholeTextScan)
     for (const std::string_view address : findAddresses(text))
         expected.append(address).append("\n");
     EXPECT_EQ(runExtract({"--all", path}).out, expected);
+
+    // Two such files read at once: the second one's addresses wait for the first one's.
+    const std::string copy = folder.write("copy.txt", text);
+    EXPECT_EQ(runExtract({"-j2", "--all", path, copy}).out, expected + expected);
+    ResultList distinct;
+    for (const std::string_view address : findAddresses(text))
+        distinct.append(address);
+    std::string lines;
+    for (const std::string_view address : distinct.texts())
+        lines.append(address).append("\n");
+    EXPECT_EQ(runExtract({"-j2", path, copy}).out, lines);
 }
 
 TEST(TessalyExtract, ClosedPipeEndsQuietly)

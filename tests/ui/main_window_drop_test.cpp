@@ -2,6 +2,7 @@
 #include "ui/command_line.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -120,8 +121,9 @@ TEST(CommandLine, TheFirstPlainArgumentIsTheDocumentToOpen)
     const auto open = [](QStringList arguments) { return documentToOpen(arguments); };
     EXPECT_EQ(open({"tessaly"}), std::nullopt);
     EXPECT_EQ(open({"tessaly", "/home/ann/report.pdf"}), "/home/ann/report.pdf");
-    EXPECT_EQ(open({"tessaly", "--", "-odd name.txt"}), "-odd name.txt");
-    EXPECT_EQ(open({"tessaly", "caf\u00e9.txt"}), "caf\xc3\xa9.txt");
+    const std::string here = QDir::currentPath().toStdString();
+    EXPECT_EQ(open({"tessaly", "--", "-odd name.txt"}), here + "/-odd name.txt");
+    EXPECT_EQ(open({"tessaly", "caf\u00e9.txt"}), here + "/caf\xc3\xa9.txt");
 }
 
 } // namespace
