@@ -23,7 +23,8 @@ struct OcrProgress {
 std::string progressLabel(const std::string& path, int done, int total)
 {
     const int page = std::min(done + 1, total);
-    return "Reading " + fileNameOf(path) + " by OCR\rPage " + std::to_string(page) + " of " + std::to_string(total);
+    return "Reading " + fileNameOf(path) + " by OCR\rPage " + std::to_string(page) + " of "
+        + std::to_string(total);
 }
 
 } // namespace
