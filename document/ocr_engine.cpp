@@ -23,7 +23,12 @@ struct OcrEngine::Impl {
 namespace {
 
 std::mutex poolMutex;
-std::vector<std::unique_ptr<OcrEngine>>& idleEngines()
+// The pool is made when the first engine comes back, after that engine has started: statics are
+// destroyed in the reverse order of their making, so the engines end before the dictionary cache
+// that the library makes as an engine starts, and give their dictionaries back to it.
+std::vector<std::unique_ptr<OcrEngine>>* idleEngines = nullptr;
+
+std::vector<std::unique_ptr<OcrEngine>>& makeIdleEngines()
 {
     static std::vector<std::unique_ptr<OcrEngine>> engines;
     return engines;
@@ -56,10 +61,9 @@ std::unique_ptr<OcrEngine> OcrEngine::acquire()
 {
     {
         std::lock_guard lock(poolMutex);
-        auto& engines = idleEngines();
-        if (!engines.empty()) {
-            std::unique_ptr<OcrEngine> engine = std::move(engines.back());
-            engines.pop_back();
+        if (idleEngines != nullptr && !idleEngines->empty()) {
+            std::unique_ptr<OcrEngine> engine = std::move(idleEngines->back());
+            idleEngines->pop_back();
             return engine;
         }
     }
@@ -69,6 +73,9 @@ std::unique_ptr<OcrEngine> OcrEngine::acquire()
     if (impl->api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
         return nullptr;
     impl->api.SetPageSegMode(tesseract::PSM_AUTO);
+    // Lines read with little confidence are not read again as light text on a dark ground: that
+    // costs time on every noisy scan, and addresses are printed dark on light.
+    impl->api.SetVariable("tessedit_do_invert", "0");
 
     return std::unique_ptr<OcrEngine>(new OcrEngine(std::move(impl)));
 }
@@ -79,7 +86,9 @@ void OcrEngine::release(std::unique_ptr<OcrEngine> engine)
         return;
     engine->impl_->api.Clear();
     std::lock_guard lock(poolMutex);
-    idleEngines().push_back(std::move(engine));
+    if (idleEngines == nullptr)
+        idleEngines = &makeIdleEngines();
+    idleEngines->push_back(std::move(engine));
 }
 
 std::string OcrEngine::read(const Pix& page, int resolution, const LoadOptions& options)
