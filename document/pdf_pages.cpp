@@ -27,9 +27,9 @@ void ignoreLibraryMessage(const std::string&, void*)
 {
 }
 
-// A document over `bytes` without a copy. Documents are made and destroyed on the calling thread
-// only: the library counts its open documents in a plain global to set up and tear down its shared
-// state, so that count must never be changed by two threads at once.
+// A document over `bytes` without a copy. The documents are opened and closed on the calling thread:
+// a helper thread only reads pages of the one document it is given, and a document it could not
+// open leaves the pages to the others.
 Document openDocument(std::string_view bytes)
 {
     return Document(poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
@@ -70,6 +70,30 @@ private:
     const int m_run;
 };
 
+// Helper threads taken from a budget the whole program shares, of one fewer than the machine's cores
+// (the calling thread reads too): documents read side by side, as the command-line extractor does,
+// share the cores instead of each starting a thread for every core. Given back when destroyed.
+class HelperReservation {
+public:
+    explicit HelperReservation(int wanted)
+    {
+        const int budget = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U)) - 1;
+        int busy = s_busy.load();
+        do {
+            m_count = std::clamp(budget - busy, 0, wanted);
+        } while (m_count > 0 && !s_busy.compare_exchange_weak(busy, busy + m_count));
+    }
+    HelperReservation(const HelperReservation&) = delete;
+    HelperReservation& operator=(const HelperReservation&) = delete;
+    ~HelperReservation() { s_busy.fetch_sub(m_count); }
+
+    int count() const { return m_count; }
+
+private:
+    static inline std::atomic<int> s_busy {0};
+    int m_count = 0;
+};
+
 } // namespace
 
 PdfPages readPdfPages(std::string_view bytes, const PdfPageReader& readPage, unsigned threads)
@@ -99,9 +123,11 @@ PdfPages readPdfPages(std::string_view bytes, const PdfPageReader& readPage, uns
         return result;
     result.texts[0] = readOnePage(*documents.front(), 0, readPage);
 
-    if (threads == 0)
-        threads = std::max(std::thread::hardware_concurrency(), 1U);
-    const int workers = static_cast<int>(std::min<long>(threads, pages - 1));
+    // The pages after the first are shared by the calling thread and its helpers.
+    const int helpersWanted
+        = static_cast<int>(std::min<long>(threads == 0 ? INT_MAX : threads, pages - 1)) - 1;
+    const HelperReservation reservation(threads == 0 ? std::max(helpersWanted, 0) : 0);
+    const int workers = 1 + (threads == 0 ? reservation.count() : std::max(helpersWanted, 0));
     while (static_cast<int>(documents.size()) < workers) {
         Document document = openDocument(bytes);
         if (!document || document->is_locked())

@@ -29,11 +29,12 @@ struct PdfPages {
 };
 
 // Reads every page of the PDF `bytes` with `readPage`, spread over `threads` threads (0: one per core
-// of the machine). Each thread opens its own document over the same bytes, which are never copied,
-// and takes the next run of pages when it is done with one. The first page is read on the calling
-// thread before any other starts, so the library's shared state that it builds lazily on first use
-// is built by one thread only. An exception from `readPage` stops the reading and is rethrown here
-// once every thread has ended.
+// of the machine, fewer while other PDFs are being read at the same time, so that documents read side
+// by side share the cores). Each thread opens its own document over the same bytes, which are never
+// copied, and takes the next run of pages when it is done with one. The first page is read on the
+// calling thread before any other starts, so the library's shared state that it builds lazily on
+// first use is built by one thread only. An exception from `readPage` stops the reading and is
+// rethrown here once every thread has ended.
 PdfPages readPdfPages(std::string_view bytes, const PdfPageReader& readPage, unsigned threads = 0);
 
 } // namespace tessaly

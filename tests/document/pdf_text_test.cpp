@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <new>
 #include <poppler/cpp/poppler-page.h>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaly {
@@ -54,6 +59,39 @@ TEST(ReadPdfPages, ReadsEveryPageOnceAndKeepsPageOrderOnAnyNumberOfThreads)
                 << text << " on " << threads;
         }
     }
+}
+
+// Documents read side by side share the machine's cores: the callers and at most one helper thread
+// for every core but one.
+TEST(ReadPdfPages, ShareTheCoresAmongDocumentsReadAtOnce)
+{
+    const std::string pdf = numberedPages();
+    std::mutex lock;
+    std::set<std::thread::id> readers;
+    const auto read = [&](const poppler::document&, const poppler::page& page, int) {
+        {
+            const std::lock_guard guard(lock);
+            readers.insert(std::this_thread::get_id());
+        }
+        // Slow enough that every thread a read starts gets pages of its own.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return pageText(page);
+    };
+    std::vector<PdfPages> results(3);
+    {
+        std::vector<std::jthread> callers;
+        for (PdfPages& result : results)
+            callers.emplace_back([&] { result = readPdfPages(pdf, read); });
+    }
+    for (const PdfPages& result : results) {
+        ASSERT_TRUE(result.ok);
+        ASSERT_EQ(result.texts.size(), static_cast<std::size_t>(kPages));
+        for (int index = 0; index < kPages; ++index)
+            EXPECT_NE(result.texts[static_cast<std::size_t>(index)].find(
+                          "page " + std::to_string(index) + " begins"),
+                std::string::npos);
+    }
+    EXPECT_LE(readers.size(), results.size() + std::max(std::thread::hardware_concurrency(), 1U) - 1);
 }
 
 TEST(ReadPdfPages, ReportsTheFileAndNotThePages)
