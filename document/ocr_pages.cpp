@@ -73,6 +73,30 @@ private:
     int done_ = 0;
 };
 
+// Helper threads taken from a budget the whole program shares, of one fewer than the machine's cores
+// (the calling thread reads too): documents read by OCR side by side, as the command-line extractor
+// reads them, share the cores instead of each starting an engine for every core.
+class HelperReservation {
+public:
+    explicit HelperReservation(int wanted)
+    {
+        const int budget = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U)) - 1;
+        int busy = busy_.load();
+        do {
+            count_ = std::clamp(budget - busy, 0, wanted);
+        } while (count_ > 0 && !busy_.compare_exchange_weak(busy, busy + count_));
+    }
+    HelperReservation(const HelperReservation&) = delete;
+    HelperReservation& operator=(const HelperReservation&) = delete;
+    ~HelperReservation() { busy_.fetch_sub(count_); }
+
+    int count() const { return count_; }
+
+private:
+    static inline std::atomic<int> busy_ {0};
+    int count_ = 0;
+};
+
 } // namespace
 
 OcrPagesText readPagesByOcr(
@@ -81,26 +105,24 @@ OcrPagesText readPagesByOcr(
     if (options.progress)
         options.progress(0, count);
     OcrRun run(count, options);
-    const int threads
-        = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::max(count, 1));
+    if (count <= 0)
+        return run.result();
+    const HelperReservation helpers(
+        std::min(count, static_cast<int>(std::thread::hardware_concurrency())) - 1);
     std::vector<OcrPageSource> sources;
-    if (count > 0)
-        for (int i = 0; i < threads; ++i)
-            sources.push_back(openSource());
-    if (sources.size() == 1) {
-        run.work(sources.front());
-    } else if (!sources.empty()) {
+    for (int i = 0; i <= helpers.count(); ++i)
+        sources.push_back(openSource());
+    {
         std::vector<std::jthread> workers;
-        workers.reserve(sources.size());
-        for (const OcrPageSource& source : sources) {
+        workers.reserve(sources.size() - 1);
+        for (std::size_t i = 1; i < sources.size(); ++i) {
             try {
-                workers.emplace_back([&run, &source] { run.work(source); });
+                workers.emplace_back([&run, &source = sources[i]] { run.work(source); });
             } catch (const std::system_error&) {
                 break; // no more threads to be had: the others share the pages
             }
         }
-        if (workers.empty())
-            run.work(sources.front());
+        run.work(sources.front());
     }
     return run.result();
 }

@@ -28,8 +28,9 @@ struct OcrPagesText {
     std::vector<std::string> pages;
 };
 
-// Reads `count` pages by OCR on every core, one engine per thread, reporting the start and each
-// finished page to `options.progress`. `openSource` is called on the calling thread, once for each
+// Reads `count` pages by OCR on every core (the calling thread and helpers from a budget the program
+// shares, so that documents read side by side share the cores), one engine per thread, reporting the start
+// and each finished page to `options.progress`. `openSource` is called on the calling thread, once for each
 // thread that reads pages, and the sources are destroyed there too.
 OcrPagesText readPagesByOcr(
     int count, const std::function<OcrPageSource()>& openSource, const LoadOptions& options);
