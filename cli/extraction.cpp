@@ -265,6 +265,7 @@ int runExtraction(const Options& options)
     // Without a file name, the gathering list drops the repeats.
     rules.dropRepeats = options.withFileName && !options.all;
     rules.dropRepeatsOfLongDocuments = !options.all;
+    rules.readByOcr = options.readByOcr;
     const unsigned threads
         = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
 

@@ -63,6 +63,8 @@ bool setLongFlag(Options& options, std::string_view name)
         options.withFileName = true;
     else if (name == "null")
         options.nulSeparated = true;
+    else if (name == "no-ocr")
+        options.readByOcr = false;
     else if (name == "quiet" || name == "silent")
         options.quiet = true;
     else if (name == "version")
@@ -174,9 +176,11 @@ std::string helpText()
     return R"(Usage: tessaly-extract [OPTION]... [PATH]...
 Print the e-mail addresses found in documents, each distinct address once, in the
 order found (letter case is ignored when comparing; the first spelling is kept).
-A PATH is a document (plain text, HTML, RTF, PDF, Word, Excel, OpenDocument or
-Office Open XML) or a folder, which is read recursively without following symbolic
-links. With no PATH, or when PATH is -, standard input is read.
+A PATH is a document (plain text, HTML, RTF, PDF, Word, Excel, OpenDocument,
+Office Open XML, or a picture: PNG, JPEG, TIFF, BMP, GIF, WebP) or a folder, which is
+read recursively without following symbolic links. With no PATH, or when PATH is -,
+standard input is read. Pictures and PDF pages without text are read by OCR, which
+can miss or misread characters.
 
 Options:
   -d, --domain=TEXT      keep only the addresses that end with TEXT (letter case counts)
@@ -190,6 +194,8 @@ Options:
                          (- for standard input)
   -0, --null             paths in --files-from FILE end with a NUL byte, not a line break
   -j, --jobs=N           read N documents at once (default: the number of processors)
+      --no-ocr           skip pictures and PDF pages without text instead of reading
+                         them by OCR (which takes seconds a page)
   -q, --quiet            print nothing; the exit status says whether an address was found
   -h, --help             show this help and exit
       --version          show the version and exit

@@ -18,6 +18,7 @@ struct Options {
     bool nulSeparated = false;
     unsigned jobs = 0; // 0: one per core
     bool quiet = false;
+    bool readByOcr = true; // --no-ocr skips pictures and scanned PDF pages
     bool showVersion = false;
     bool showHelp = false;
     std::vector<std::string> paths; // "-" for standard input

@@ -118,8 +118,11 @@ SourceResult SourceScanner::scanOpenFile(
         // Other formats need the whole document. A file is read again by the loader, which
         // knows how to read large files fast; a stream is read to its end here.
         DocumentText text;
+        LoadOptions options;
+        options.readByOcr = rules_.readByOcr;
+        options.cancel = &stop;
         if (regularFile) {
-            text = loadDocumentText(path);
+            text = loadDocumentText(path, options);
         } else {
             std::string bytes(headBytes);
             std::size_t got = 0;
@@ -132,7 +135,7 @@ SourceResult SourceScanner::scanOpenFile(
                     break;
                 bytes.append(space.data(), got);
             }
-            text = documentTextFromBytes(std::move(bytes));
+            text = documentTextFromBytes(std::move(bytes), options);
         }
         if (!text.ok)
             return failure(std::move(text.error));

@@ -16,6 +16,7 @@ struct ScanRules {
     bool dropRepeats = true; // each address once per document (the key rule of the result list)
     // Repeats are dropped once a document turns out long, for a caller that drops them too.
     bool dropRepeatsOfLongDocuments = false;
+    bool readByOcr = true; // pictures and PDF pages without text are read by OCR
 };
 
 // The addresses of one document, each followed by '\n' (an address never holds one), or why

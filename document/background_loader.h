@@ -36,7 +36,7 @@ public:
     // How a document is read; a long conversion may check the token and give up early.
     using LoadFunction = std::function<DocumentText(const std::string& path, std::stop_token stop)>;
 
-    explicit BackgroundLoader(std::vector<std::string> paths, LoadFunction load = loadIgnoringStop);
+    explicit BackgroundLoader(std::vector<std::string> paths, LoadFunction load = loadUntilStopped);
     BackgroundLoader(const BackgroundLoader&) = delete;
     BackgroundLoader& operator=(const BackgroundLoader&) = delete;
     ~BackgroundLoader();
@@ -48,9 +48,12 @@ public:
     // True once every document has been taken.
     bool finished() const;
 
-    static DocumentText loadIgnoringStop(const std::string& path, std::stop_token)
+    // A load that OCR stops early when asked to.
+    static DocumentText loadUntilStopped(const std::string& path, std::stop_token stop)
     {
-        return loadDocumentText(path);
+        LoadOptions options;
+        options.stop = std::move(stop);
+        return loadDocumentText(path, options);
     }
 
 private:

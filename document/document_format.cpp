@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 
 namespace tessaly {
 namespace {
@@ -15,6 +17,8 @@ constexpr std::string_view kCompoundFileSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1
 constexpr std::string_view kZipSignature = "PK\x03\x04";
 // PDF readers accept the header anywhere in the first kilobyte.
 constexpr std::size_t kPdfHeaderWindow = 1024;
+// BMP headers name one of these sizes for the block that follows the 14-byte file header.
+constexpr std::uint32_t kBmpInfoHeaderSizes[] = {12, 40, 52, 56, 64, 108, 124};
 // Enough of the file to tell UTF-16 text from 8-bit text by its zero bytes.
 constexpr std::size_t kUtf16Sample = 4096;
 
@@ -33,6 +37,33 @@ bool looksLikeUtf16LittleEndian(std::string_view bytes)
     return zeroHigh * 10 >= pairs * 7 && zeroLow * 10 <= pairs;
 }
 
+std::uint32_t littleEndian32(std::string_view bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// "BM" alone starts many a text file, so the reserved zero bytes and the size of the info header are
+// checked as well.
+bool isBmp(std::string_view bytes)
+{
+    if (bytes.size() < 26 || !bytes.starts_with("BM") || littleEndian32(bytes, 6) != 0)
+        return false;
+    const std::uint32_t infoSize = littleEndian32(bytes, 14);
+    return std::find(std::begin(kBmpInfoHeaderSizes), std::end(kBmpInfoHeaderSizes), infoSize)
+        != std::end(kBmpInfoHeaderSizes);
+}
+
+bool isPicture(std::string_view bytes)
+{
+    return bytes.starts_with("\x89PNG\r\n\x1A\n") || bytes.starts_with("\xFF\xD8\xFF")
+        || bytes.starts_with(std::string_view("II*\0", 4)) || bytes.starts_with(std::string_view("MM\0*", 4))
+        || bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")
+        || (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") || isBmp(bytes);
+}
+
 } // namespace
 
 DocumentFormat detectDocumentFormat(std::string_view bytes)
@@ -42,6 +73,9 @@ DocumentFormat detectDocumentFormat(std::string_view bytes)
         content.remove_prefix(kUtf8Bom.size());
     if (content.starts_with("{\\rtf"))
         return DocumentFormat::Rtf;
+    // A picture's signature is its first bytes, which outweighs a PDF header met later on.
+    if (isPicture(bytes))
+        return DocumentFormat::Picture;
     if (bytes.substr(0, kPdfHeaderWindow).find("%PDF-") != std::string_view::npos)
         return DocumentFormat::Pdf;
     if (bytes.starts_with(kCompoundFileSignature))

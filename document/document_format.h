@@ -16,6 +16,7 @@ enum class DocumentFormat {
     MailMessage, // a message file, told by its header fields
     Mailbox, // mbox: messages after "From " lines
     Html,
+    Picture, // PNG, JPEG, TIFF, BMP, GIF or WebP: its text is read by OCR
 };
 
 // Recognises the format by the file's signature, never by its name.

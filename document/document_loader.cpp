@@ -9,6 +9,7 @@
 #include "document/office_package_text.h"
 #include "document/pdf_text.h"
 #include "document/reader_text.h"
+#include "document/picture_text.h"
 #include "document/rtf_to_text.h"
 #include "document/text_encoding.h"
 
@@ -56,12 +57,13 @@ bool looksLikeText(std::string_view bytes)
 }
 
 // Appends the text of a document found inside another one (an attachment, a uuencoded file).
-void appendAttachedDocument(std::string_view bytes, int depth, ReaderText& out)
+// `options` are the outer load's, without its progress, which counts the outer document's pages.
+void appendAttachedDocument(std::string_view bytes, int depth, const LoadOptions& options, ReaderText& out)
 {
-    if (depth > kMaxAttachmentDepth || out.full())
+    if (depth > kMaxAttachmentDepth || out.full() || options.cancelRequested())
         return;
-    const AttachedDocumentReader nested = [depth](std::string_view inner, ReaderText& sink) {
-        appendAttachedDocument(inner, depth + 1, sink);
+    const AttachedDocumentReader nested = [depth, &options](std::string_view inner, ReaderText& sink) {
+        appendAttachedDocument(inner, depth + 1, options, sink);
     };
     const DocumentFormat format = detectDocumentFormat(bytes);
     switch (format) {
@@ -69,9 +71,15 @@ void appendAttachedDocument(std::string_view bytes, int depth, ReaderText& out)
         out.append(rtfToText(bytes));
         break;
     case DocumentFormat::Pdf: {
-        const DocumentText pdf = pdfToText(bytes);
+        const DocumentText pdf = pdfToText(bytes, options);
         if (pdf.ok)
             out.append(pdf.text);
+        break;
+    }
+    case DocumentFormat::Picture: {
+        const DocumentText picture = pictureToText(bytes, options);
+        if (picture.ok)
+            out.append(picture.text);
         break;
     }
     case DocumentFormat::CompoundFile:
@@ -135,16 +143,19 @@ DocumentText withReaderText(std::string text, std::uint64_t maxDecodedText,
     return result;
 }
 
-DocumentText convert(std::string bytes, std::uint64_t maxDecodedText)
+DocumentText convert(std::string bytes, const LoadOptions& options)
 {
-    const AttachedDocumentReader attached
-        = [](std::string_view inner, ReaderText& sink) { appendAttachedDocument(inner, 1, sink); };
+    LoadOptions attachedOptions = options;
+    attachedOptions.progress = nullptr;
+    const AttachedDocumentReader attached = [&attachedOptions](std::string_view inner, ReaderText& sink) {
+        appendAttachedDocument(inner, 1, attachedOptions, sink);
+    };
     const DocumentFormat format = detectDocumentFormat(bytes);
     switch (format) {
     case DocumentFormat::Rtf:
         return success(rtfToText(bytes));
     case DocumentFormat::Pdf: {
-        DocumentText pdf = pdfToText(bytes);
+        DocumentText pdf = pdfToText(bytes, options);
         // A header found after other bytes may be a plain file that only mentions it.
         if (!pdf.ok && !std::string_view(bytes).starts_with("%PDF-"))
             return plainText(std::move(bytes));
@@ -167,25 +178,27 @@ DocumentText convert(std::string bytes, std::uint64_t maxDecodedText)
         std::string text = utf16ToUtf8(bytes, order);
         if (!looksLikeHtml(text))
             return success(std::move(text));
-        return withReaderText(std::move(text), maxDecodedText,
+        return withReaderText(std::move(text), options.maxDecodedText,
             [](std::string_view page, ReaderText& out) { out.append(htmlText(page, HtmlEncoding::Utf8)); });
     }
     // The file's bytes stay the scan's text as they are; what decoding reveals follows them.
     case DocumentFormat::MailMessage:
-        return withReaderText(plainText(std::move(bytes)).text, maxDecodedText,
+        return withReaderText(plainText(std::move(bytes)).text, options.maxDecodedText,
             [&](std::string_view message, ReaderText& out) { appendMessageText(message, attached, out); });
     case DocumentFormat::Mailbox:
-        return withReaderText(plainText(std::move(bytes)).text, maxDecodedText,
+        return withReaderText(plainText(std::move(bytes)).text, options.maxDecodedText,
             [&](std::string_view mailbox, ReaderText& out) { appendMailboxText(mailbox, attached, out); });
     case DocumentFormat::Html:
         return withReaderText(
-            plainText(std::move(bytes)).text, maxDecodedText, [](std::string_view page, ReaderText& out) {
+            plainText(std::move(bytes)).text, options.maxDecodedText, [](std::string_view page, ReaderText& out) {
                 // A page larger than the room left gives more text than fits, or more than the parser takes.
                 if (page.size() > out.room())
                     out.markFull();
                 else
                     out.append(htmlText(page));
             });
+    case DocumentFormat::Picture:
+        return pictureToText(bytes, options);
     case DocumentFormat::PlainText:
         break;
     }
@@ -194,18 +207,18 @@ DocumentText convert(std::string bytes, std::uint64_t maxDecodedText)
 
 } // namespace
 
-DocumentText loadDocumentText(const std::string& path, std::uint64_t maxDecodedText)
+DocumentText loadDocumentText(const std::string& path, const LoadOptions& options)
 {
     FileBytes file = readRegularFile(path);
     if (!file.ok)
         return failure(std::move(file.error));
-    return documentTextFromBytes(std::move(file.bytes), maxDecodedText);
+    return documentTextFromBytes(std::move(file.bytes), options);
 }
 
-DocumentText documentTextFromBytes(std::string bytes, std::uint64_t maxDecodedText)
+DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options)
 {
     try {
-        return convert(std::move(bytes), maxDecodedText);
+        return convert(std::move(bytes), options);
     } catch (const std::bad_alloc&) {
         return failure(kOutOfMemoryError);
     } catch (const std::length_error&) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstdint>
+#include "document/load_options.h"
+
 #include <string>
 
 namespace tessaly {
@@ -13,22 +14,23 @@ struct DocumentText {
     // When ok: what could not be read (a damaged part, decoded text past its limit), for a message
     // shown beside the text; empty when everything was read.
     std::string warning;
+    bool cancelled = false; // the caller stopped the load: nothing to tell the user
 };
-
-// At most this much decoded text is added to the file's own text of a mail, mailbox or web page.
-inline constexpr std::uint64_t kMaxDecodedText = std::uint64_t {1} << 30; // 1 GiB
 
 // Reads the file at `path` whole and returns the text a scan reads. For mail messages, mailboxes and
 // web pages that is the file's text followed by the decoded text a reader sees, up to
-// `maxDecodedText` bytes of it.
-DocumentText loadDocumentText(const std::string& path, std::uint64_t maxDecodedText = kMaxDecodedText);
+// `options.maxDecodedText` bytes of it. Pictures and PDF pages without a text layer are read by
+// OCR, as `options` allow.
+DocumentText loadDocumentText(const std::string& path, const LoadOptions& options = {});
 // The same for a document's bytes read by the caller (from standard input, say).
-DocumentText documentTextFromBytes(std::string bytes, std::uint64_t maxDecodedText = kMaxDecodedText);
+DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options = {});
 
 inline constexpr const char* kDecodedTextTooLargeWarning
     = "The document's decoded text is larger than 1 GiB. Its own text was read whole, its decoded text "
       "(mail parts, attachments, web page text) only up to 1 GiB.";
 inline constexpr const char* kDecodedTextOutOfMemoryWarning
     = "There is not enough memory for the document's decoded text. Only its own text was read.";
+
+inline constexpr const char* kNoReadableTextError = "The document holds no text that could be read.";
 
 } // namespace tessaly

@@ -1,8 +1,10 @@
 #include "document/pdf_text.h"
 
+#include "document/pdf_page_ocr.h"
 #include "document/pdf_pages.h"
 #include "document/tex_math_fonts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <optional>
@@ -146,6 +148,11 @@ std::string pageText(const poppler::document& document, const poppler::page& pag
     return std::string(text);
 }
 
+bool isBlank(std::string_view text)
+{
+    return text.find_first_not_of(" \t\r\n\f") == std::string_view::npos;
+}
+
 } // namespace
 
 std::string joinHyphenatedLines(std::string_view text)
@@ -176,11 +183,31 @@ std::string joinHyphenatedLines(std::string_view text)
     return out;
 }
 
-DocumentText pdfToText(std::string_view bytes)
+DocumentText pdfToText(std::string_view bytes, const LoadOptions& options)
 {
-    const PdfPages pages = readPdfPages(bytes, pageText);
+    PdfPages pages = readPdfPages(bytes, pageText);
     if (!pages.ok)
         return failure(pages.error);
+
+    // Pages without text (scanned pages) are read by OCR once every page's text is known, so that
+    // a typed PDF costs nothing more and the scanned pages share all the cores.
+    std::vector<int> scanned;
+    if (options.readByOcr)
+        for (std::size_t index = 0; index < pages.texts.size(); ++index)
+            if (isBlank(pages.texts[index]))
+                scanned.push_back(static_cast<int>(index));
+    if (!scanned.empty()) {
+        PdfOcrPages read = readPdfPagesByOcr(bytes, scanned, options);
+        if (!read.ok) {
+            DocumentText result = failure(std::move(read.error));
+            result.cancelled = read.cancelled;
+            return result;
+        }
+        for (std::size_t i = 0; i < scanned.size(); ++i)
+            pages.texts[static_cast<std::size_t>(scanned[i])] = std::move(read.texts[i]);
+        if (std::ranges::all_of(pages.texts, isBlank))
+            return failure(kNoReadableTextError);
+    }
 
     std::size_t size = pages.texts.size();
     for (const std::string& text : pages.texts)

@@ -12,8 +12,10 @@ namespace tessaly {
 // are read on every core. Text is taken in the order it is drawn; a line that ends in "-" is joined to
 // the next when that one starts with an address character, so an address wrapped at its hyphen (also
 // at the end of a page) stays whole. A page with an address that uses TeX's math fonts is read word
-// by word with each character's font, so that their symbols are not read as letters.
-DocumentText pdfToText(std::string_view bytes);
+// by word with each character's font, so that their symbols are not read as letters. Pages without
+// text are read by OCR when `options` allow, and when OCR finds no text on them either, the document
+// fails as holding no text.
+DocumentText pdfToText(std::string_view bytes, const LoadOptions& options = {});
 
 // Joins each line that ends in "-" (trailing blanks allowed) with the next line when that line starts
 // with a character an address may hold; the hyphen is kept and the line break and blanks dropped.

@@ -110,14 +110,23 @@ if [[ $extracted != $'Ann@Example.org\nbob@example.net' ]]; then
   exit 1
 fi
 echo "tessaly-extract found: ${extracted//$'\n'/, }"
+# A scanned picture is read by OCR with the packaged libraries and English model.
+scanned=$root/tests/data/document/scans/card.png
+extracted=$("$usr/bin/tessaly-extract" "$scanned")
+if [[ $extracted != *"farid.novak@example.com"* ]]; then
+  echo "FAILED: tessaly-extract read from the scanned picture: $extracted"
+  exit 1
+fi
+echo "tessaly-extract read by OCR: ${extracted//$'\n'/, }"
 
 echo "-- Menu entry and metainfo"
 desktop-file-validate "$usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml"
 
 echo "-- The packaged program under a virtual X server"
-# Without the field code (%f) the file manager fills in: started from the menu, with no file.
-command=$(sed -n 's/^Exec=//p' "$usr/share/applications/$app_id.desktop" | sed 's/ %[fFuU]//')
+# The menu entry's command, opening the scanned picture as "Open With" does (its field code
+# stands for the file); the window reads it by OCR.
+command=$(sed -n 's/^Exec=//p' "$usr/share/applications/$app_id.desktop" | sed "s| %[fFuU]| $scanned|")
 mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 # A home of its own keeps the user's settings out of the test.

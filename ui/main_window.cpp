@@ -340,6 +340,7 @@ void Main::closeEvent(QCloseEvent* event)
 {
     // The progress dialog of a running scan of dropped documents ends it first.
     if (batchRunning_) {
+        closeRequested_ = true; // a load of one document stops and closes the window
         event->ignore();
         return;
     }

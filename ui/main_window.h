@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/document_loader.h"
 #include "engine/result_list.h"
 #include "engine/scan.h"
 #include "ui/services/app_services.h"
@@ -78,6 +79,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Loads `path` off the user-interface thread; a load that reads by OCR shows its progress and
+    // can be cancelled, which gives nothing.
+    std::optional<DocumentText> loadShowingProgress(const std::string& path);
     void buildControls();
     void buildMenus();
     void buildToolbar();
@@ -113,6 +117,7 @@ private:
     // Set by Exit: the close that quitting brings stores nothing.
     bool exiting_ = false;
     bool batchRunning_ = false;
+    bool closeRequested_ = false;
 
     QToolBar* Toolbar1 = nullptr;
     QGroupBox* Frame1 = nullptr;

@@ -37,6 +37,8 @@ constexpr std::string_view kOpenFilter = "Doc Files (*.doc)|*.doc|"
                                          "Excel Files (*.xls)|*.xls|"
                                          "Office and OpenDocument (*.docx *.xlsx *.pptx *.odt *.ods *.odp)|"
                                          "*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp|"
+                                         "Pictures (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif *.webp)|"
+                                         "*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.bmp;*.gif;*.webp|"
                                          "E-mail Files (*.eml *.mbox *.msg)|*.eml;*.mbox;*.msg|"
                                          "All Files (*)|*";
 
@@ -69,9 +71,12 @@ void Main::cmdopen_Click()
 void Main::selectFile(const std::string& path)
 {
     model_->clearList();
-    DocumentText loaded;
-    if (!runCommandWithinMemory(services_.dialogs, [&] { loaded = loadDocumentText(path); }))
+    std::optional<DocumentText> read;
+    if (!runCommandWithinMemory(services_.dialogs, [&] { read = loadShowingProgress(path); }))
         return;
+    if (!read)
+        return; // cancelled: the user knows, and the document and its path stay as they were
+    DocumentText& loaded = *read;
     if (!loaded.ok) {
         // The box keeps naming the document that is loaded, so a scan never reads another
         // document than the one shown.

@@ -216,6 +216,24 @@ TEST(TessalyExtract, DocumentsGiveTheLoadersAddresses)
     }
 }
 
+// Pictures and scanned PDF pages are read by OCR, unless --no-ocr skips them.
+TEST(TessalyExtract, ScansAreReadByOcrUnlessSkipped)
+{
+    const std::string scans
+        = std::string(std::getenv("TESSALY_TEST_DATA") ? std::getenv("TESSALY_TEST_DATA") : "tests/data")
+        + "/document/scans/";
+    const Outcome card = runExtract({scans + "card.png"});
+    EXPECT_EQ(card.status, 0);
+    EXPECT_EQ(card.out,
+        "hugo_brandt@studio7.example.com\nfarid.novak@example.com\nrosa-jensen@lakeside.example.org\n");
+
+    const Outcome skipped = runExtract({"--no-ocr", scans + "card.png"});
+    EXPECT_EQ(skipped.status, 1) << "a skipped picture gives no address and is no error";
+    EXPECT_EQ(skipped.out, "");
+    EXPECT_EQ(
+        runExtract({"--no-ocr", scans + "mixed.pdf"}).out, "office@example.com\nlast.page@example.net\n");
+}
+
 // A text larger than the reading block, with addresses across every block edge, gives
 // exactly the matches of a scan of the whole text.
 TEST(TessalyExtract, LargeTextEqualsAWholeTextScan)

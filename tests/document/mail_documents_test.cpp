@@ -128,7 +128,7 @@ TEST(MailAndWebDocuments, DecodedTextPastTheLimitIsLeftOutAndSaidSo)
 {
     const std::string path = (testing::documentFixtures() / "mailbox-quoted-from.mbox").string();
     const std::string bytes = testing::readFile(path);
-    const DocumentText limited = loadDocumentText(path, 300);
+    const DocumentText limited = loadDocumentText(path, {.maxDecodedText = 300});
     ASSERT_TRUE(limited.ok);
     EXPECT_EQ(limited.warning, kDecodedTextTooLargeWarning);
     // The file's own text is kept whole; the decoded text stops before the piece that did not fit.
@@ -137,7 +137,7 @@ TEST(MailAndWebDocuments, DecodedTextPastTheLimitIsLeftOutAndSaidSo)
     EXPECT_THAT(addressesIn(limited.text), ::testing::Not(::testing::Contains("oscar.reyes@example.org")));
 
     const DocumentText page
-        = loadDocumentText((testing::documentFixtures() / "page-obfuscated.html").string(), 10);
+        = loadDocumentText((testing::documentFixtures() / "page-obfuscated.html").string(), {.maxDecodedText = 10});
     EXPECT_EQ(page.warning, kDecodedTextTooLargeWarning);
 }
 

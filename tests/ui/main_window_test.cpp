@@ -138,7 +138,9 @@ TEST_F(MainWindowTest, SelectFileOffersTheDocumentFiltersAndLoadsTheChoice)
         "HTML Files (*.htm,*.html)|*.htm;*.html|PDF Files (*.pdf)|*.pdf|"
         "Rich Text (*.rtf)|*.rtf|Excel Files (*.xls)|*.xls|"
         "Office and OpenDocument (*.docx *.xlsx *.pptx *.odt *.ods *.odp)|"
-        "*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp|E-mail Files (*.eml *.mbox *.msg)|*.eml;*.mbox;*.msg|"
+        "*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp|"
+        "Pictures (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif *.webp)|"
+        "*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.bmp;*.gif;*.webp|E-mail Files (*.eml *.mbox *.msg)|*.eml;*.mbox;*.msg|"
         "All Files (*)|*");
     EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), path);
     EXPECT_EQ(window_->document().text, "ann@example.org");

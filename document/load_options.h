@@ -1,0 +1,36 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+
+namespace tessaly {
+
+// How far a load that reads pages by OCR has come: `done` of `total` pages read.
+using LoadProgress = std::function<void(int done, int total)>;
+
+// At most this much decoded text is added to the file's own text of a mail, mailbox or web page.
+inline constexpr std::uint64_t kMaxDecodedText = std::uint64_t {1} << 30; // 1 GiB
+
+// What a caller may ask of a load besides the path.
+struct LoadOptions {
+    // Pictures and PDF pages without a text layer are read by OCR; when off they give no text.
+    bool readByOcr = true;
+    // Called only by a load that reads pages by OCR: once as OCR starts, then after each page read
+    // (a PDF counts its typed pages too), from whichever thread read it, never two calls at once.
+    LoadProgress progress;
+    // Either one, set from any thread, stops the load; it then fails with `cancelled` set.
+    const std::atomic<bool>* cancel = nullptr;
+    std::stop_token stop;
+    std::uint64_t maxDecodedText = kMaxDecodedText;
+
+    bool cancelRequested() const
+    {
+        return (cancel != nullptr && cancel->load(std::memory_order_relaxed)) || stop.stop_requested();
+    }
+};
+
+inline constexpr const char* kLoadCancelledError = "The load was cancelled.";
+
+} // namespace tessaly

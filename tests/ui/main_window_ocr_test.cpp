@@ -1,0 +1,72 @@
+// Select File on scanned documents: the load runs off the user-interface thread and, while OCR
+// reads its pages, shows a progress dialog that can cancel it.
+#include "main_window_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tessaly::testing {
+namespace {
+
+std::string scan(const char* name)
+{
+    const char* root = std::getenv("TESSALY_TEST_DATA");
+    return (std::filesystem::path(root ? root : "tests/data") / "document" / "scans" / name).string();
+}
+
+class MainWindowOcrTest : public MainWindowTest {
+protected:
+    void selectFile(const std::string& path)
+    {
+        dialogs_.chooseNext(path);
+        QTest::mouseClick(child<QPushButton>("cmdopen"), Qt::LeftButton);
+    }
+};
+
+TEST_F(MainWindowOcrTest, AScannedPictureIsReadWithItsProgressShown)
+{
+    selectFile(writeFile("typed.txt", "ann@example.org"));
+    EXPECT_TRUE(dialogs_.progress.empty()) << "a typed document needs no progress dialog";
+
+    const std::string path = scan("two-pages.tif");
+    selectFile(path);
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), path);
+    EXPECT_THAT(window_->document().text, ::testing::HasSubstr("olga-fischer@post.example.de"));
+
+    ASSERT_EQ(dialogs_.progress.size(), 1u);
+    const ProgressRecord& progress = *dialogs_.progress[0];
+    EXPECT_EQ(progress.caption, "Select File");
+    ASSERT_FALSE(progress.updates.empty());
+    EXPECT_EQ(progress.updates.front().label, "Reading two-pages.tif by OCR\rPage 1 of 2");
+    EXPECT_EQ(progress.updates.front().maximum, 2);
+    EXPECT_TRUE(progress.closed);
+}
+
+TEST_F(MainWindowOcrTest, CancelKeepsTheDocumentThatWasLoaded)
+{
+    const std::string typed = writeFile("typed.txt", "ann@example.org");
+    selectFile(typed);
+    dialogs_.cancelProgressAfter(1);
+    selectFile(scan("two-pages.tif"));
+
+    EXPECT_TRUE(dialogs_.messages.empty()) << "a cancel is not reported";
+    EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), typed);
+    EXPECT_EQ(window_->document().text, "ann@example.org");
+    ASSERT_EQ(dialogs_.progress.size(), 1u);
+    EXPECT_TRUE(dialogs_.progress[0]->closed);
+}
+
+TEST_F(MainWindowOcrTest, AScanWithoutTextIsReported)
+{
+    const std::string path = scan("blank-scan.pdf");
+    selectFile(path);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].prompt,
+        "Tessaly could not read\r" + path + "\rThe document holds no text that could be read.");
+}
+
+} // namespace
+} // namespace tessaly::testing
