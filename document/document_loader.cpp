@@ -8,8 +8,8 @@
 #include "document/mime_message_text.h"
 #include "document/office_package_text.h"
 #include "document/pdf_text.h"
-#include "document/reader_text.h"
 #include "document/picture_text.h"
+#include "document/reader_text.h"
 #include "document/rtf_to_text.h"
 #include "document/text_encoding.h"
 
@@ -189,8 +189,8 @@ DocumentText convert(std::string bytes, const LoadOptions& options)
         return withReaderText(plainText(std::move(bytes)).text, options.maxDecodedText,
             [&](std::string_view mailbox, ReaderText& out) { appendMailboxText(mailbox, attached, out); });
     case DocumentFormat::Html:
-        return withReaderText(
-            plainText(std::move(bytes)).text, options.maxDecodedText, [](std::string_view page, ReaderText& out) {
+        return withReaderText(plainText(std::move(bytes)).text, options.maxDecodedText,
+            [](std::string_view page, ReaderText& out) {
                 // A page larger than the room left gives more text than fits, or more than the parser takes.
                 if (page.size() > out.room())
                     out.markFull();

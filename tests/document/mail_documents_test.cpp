@@ -128,7 +128,9 @@ TEST(MailAndWebDocuments, DecodedTextPastTheLimitIsLeftOutAndSaidSo)
 {
     const std::string path = (testing::documentFixtures() / "mailbox-quoted-from.mbox").string();
     const std::string bytes = testing::readFile(path);
-    const DocumentText limited = loadDocumentText(path, {.maxDecodedText = 300});
+    LoadOptions options;
+    options.maxDecodedText = 300;
+    const DocumentText limited = loadDocumentText(path, options);
     ASSERT_TRUE(limited.ok);
     EXPECT_EQ(limited.warning, kDecodedTextTooLargeWarning);
     // The file's own text is kept whole; the decoded text stops before the piece that did not fit.
@@ -136,8 +138,9 @@ TEST(MailAndWebDocuments, DecodedTextPastTheLimitIsLeftOutAndSaidSo)
     EXPECT_LE(limited.text.size(), bytes.size() + 1 + 300);
     EXPECT_THAT(addressesIn(limited.text), ::testing::Not(::testing::Contains("oscar.reyes@example.org")));
 
+    options.maxDecodedText = 10;
     const DocumentText page
-        = loadDocumentText((testing::documentFixtures() / "page-obfuscated.html").string(), {.maxDecodedText = 10});
+        = loadDocumentText((testing::documentFixtures() / "page-obfuscated.html").string(), options);
     EXPECT_EQ(page.warning, kDecodedTextTooLargeWarning);
 }
 

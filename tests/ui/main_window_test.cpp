@@ -140,7 +140,8 @@ TEST_F(MainWindowTest, SelectFileOffersTheDocumentFiltersAndLoadsTheChoice)
         "Office and OpenDocument (*.docx *.xlsx *.pptx *.odt *.ods *.odp)|"
         "*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp|"
         "Pictures (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif *.webp)|"
-        "*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.bmp;*.gif;*.webp|E-mail Files (*.eml *.mbox *.msg)|*.eml;*.mbox;*.msg|"
+        "*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.bmp;*.gif;*.webp|E-mail Files (*.eml *.mbox "
+        "*.msg)|*.eml;*.mbox;*.msg|"
         "All Files (*)|*");
     EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), path);
     EXPECT_EQ(window_->document().text, "ann@example.org");
