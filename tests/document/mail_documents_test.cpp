@@ -124,6 +124,37 @@ TEST(MailAndWebDocuments, UuencodedFilesAndNestedDocumentsAreRead)
     EXPECT_THAT(found, ::testing::Contains("rtf.part@example.org"));
 }
 
+// A scanned card attached to a message is read by OCR, as the picture alone would be, and only
+// when the load reads by OCR.
+TEST(MailAndWebDocuments, AnAttachedPictureIsReadAsTheLoadReadsPictures)
+{
+    const std::string picture = testing::readFile(testing::documentFixtures() / "scans" / "card.png");
+    std::string message = "From: a@example.org\nSubject: card\nMIME-Version: 1.0\n"
+                          "Content-Type: multipart/mixed; boundary=\"b\"\n\n"
+                          "--b\nContent-Type: text/plain\n\nThe card is attached.\n"
+                          "--b\nContent-Type: image/png\nContent-Transfer-Encoding: base64\n\n";
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < picture.size(); i += 3) {
+        const auto byte = [&](std::size_t at) {
+            return at < picture.size() ? static_cast<unsigned char>(picture[at]) : 0u;
+        };
+        const unsigned group = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        for (std::size_t digit = 0; digit < 4; ++digit)
+            message += i + digit <= picture.size() ? kDigits[(group >> (18 - 6 * digit)) & 63] : '=';
+        if (i % 57 == 54)
+            message += '\n';
+    }
+    message += "\n--b--\n";
+    TemporaryFolder folder;
+    const std::string path = folder.write("card.eml", message);
+
+    EXPECT_THAT(addressesIn(loadDocumentText(path).text), ::testing::Contains("farid.novak@example.com"));
+    LoadOptions withoutOcr;
+    withoutOcr.readByOcr = false;
+    EXPECT_THAT(addressesIn(loadDocumentText(path, withoutOcr).text),
+        ::testing::Not(::testing::Contains("farid.novak@example.com")));
+}
+
 TEST(MailAndWebDocuments, DecodedTextPastTheLimitIsLeftOutAndSaidSo)
 {
     const std::string path = (testing::documentFixtures() / "mailbox-quoted-from.mbox").string();
