@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <libdeflate.h>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -83,8 +84,8 @@ ZipArchive::ReadResult ZipArchive::read(
 
 std::uint32_t ZipArchive::crc32Of(std::uint32_t crc, std::string_view chunk)
 {
-    return static_cast<std::uint32_t>(
-        crc32_z(crc, reinterpret_cast<const Bytef*>(chunk.data()), chunk.size()));
+    // Several times faster than zlib's, and a good part of reading an entry of repeated markup.
+    return libdeflate_crc32(crc, chunk.data(), chunk.size());
 }
 
 ZipArchive::ReadResult ZipArchive::readThroughLibrary(
