@@ -3,7 +3,7 @@
 // memory), with the peer measured right before it:
 //   - a docx whose word/document.xml is about 100 MB against `unzip -p FILE word/document.xml`;
 //   - a 10 GiB zip bomb (a small docx whose document.xml inflates to 10 GiB);
-//   - a markup bomb (1.5 GiB of empty paragraphs).
+//   - a markup bomb (1.5 GiB of empty paragraphs), also against `unzip -p`, once.
 // office_package_bench --load FILE [--print] loads one file and reports (or prints) its text.
 #include "document/document_loader.h"
 
@@ -388,6 +388,13 @@ int main(int argc, char** argv)
                 best = run;
         }
         std::printf("%s: loader %s\n", name, describe(best).c_str());
+        if (file == markupBomb) {
+            // Once: unzip takes several seconds over the 1.5 GiB part.
+            const CommandRun peer
+                = runCommand("unzip -p '" + file.string() + "' word/document.xml > /dev/null");
+            std::printf("    unzip -p %.3f s (%.3f CPU s): loader %.2fx its time\n", peer.wallSeconds,
+                peer.cpuSeconds, best.wallSeconds / peer.wallSeconds);
+        }
     }
     std::printf("Load average: ");
     std::fflush(stdout);

@@ -163,11 +163,75 @@ void OfficeOpenXmlScanner::append(std::string_view text)
     out_.append(text);
 }
 
+namespace {
+
+// How many bytes from `at` on repeat the `period` bytes before it, in whole periods.
+std::size_t repeatedLength(std::string_view data, std::size_t at, std::size_t period)
+{
+    // Once n bytes are known to repeat, comparing the next block with the one a period earlier
+    // checks it against the period itself. Blocks grow while they match and start again at one
+    // period when one does not, so the first difference is found in few steps.
+    constexpr std::size_t kLargestBlock = std::size_t {1} << 16;
+    const char* const first = data.data() + at;
+    const std::size_t available = data.size() - at;
+    std::size_t n = 0;
+    std::size_t block = period;
+    while (n + period <= available) {
+        std::size_t length = std::min(block, available - n);
+        length -= length % period;
+        if (std::memcmp(first + n, first + n - period, length) == 0) {
+            n += length;
+            block = std::max(period, std::min(2 * block, kLargestBlock));
+        } else if (length == period) {
+            break;
+        } else {
+            block = period;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+std::size_t OfficeOpenXmlScanner::skipRepeats(
+    std::string_view data, std::size_t from, std::size_t at, std::size_t outFrom)
+{
+    const std::size_t period = at - from;
+    std::size_t length = repeatedLength(data, at, period);
+    // The last repeat's text must end where the next token starts, not run on past it.
+    if (length > 0 && (at + length >= data.size() || data[at + length] != '<'))
+        length -= period;
+    if (length == 0)
+        return at;
+    std::size_t repeats = length / period;
+    const std::size_t produced = out_.size() - outFrom;
+    if (produced > 0) {
+        // Stop short of the limit: the token by token reading reports it as it always does.
+        repeats = std::min<std::uint64_t>(repeats, (outputLimit_ - out_.size()) / produced);
+        if (produced == 1) {
+            out_.append(repeats, out_.back());
+        } else {
+            const std::string once = out_.substr(outFrom);
+            out_.reserve(out_.size() + repeats * produced);
+            for (std::size_t r = 0; r < repeats; ++r)
+                out_.append(once);
+        }
+    }
+    return at + repeats * period;
+}
+
 std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
 {
     const char* const begin = data.data();
     const std::size_t size = data.size();
     std::size_t i = 0;
+    // The token last started, with the state and text before it: when it changed nothing but the
+    // text, a run of byte for byte repeats of it and its following text is taken at once, so a part
+    // of millions of identical empty elements reads at the speed of a comparison.
+    constexpr std::size_t kNone = std::string_view::npos;
+    std::size_t tokenStart = kNone;
+    State tokenState {};
+    std::size_t tokenOut = 0;
     while (i < size && status_ == Status::Ok) {
         if (begin[i] != '<') {
             const auto* open = static_cast<const char*>(std::memchr(begin + i, '<', size - i));
@@ -188,6 +252,18 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
         lastWasReturn_ = false;
         if (i + 1 >= size)
             return i;
+        if (tokenStart != kNone && state() == tokenState && begin[i] == begin[tokenStart]
+            && begin[i + 1] == begin[tokenStart + 1]) {
+            const std::size_t next = skipRepeats(data, tokenStart, i, tokenOut);
+            tokenStart = kNone;
+            if (next != i) {
+                i = next;
+                continue;
+            }
+        }
+        tokenStart = i;
+        tokenState = state();
+        tokenOut = out_.size();
         const char kind = begin[i + 1];
         if (kind == '/') {
             const std::size_t close = data.find('>', i + 2);

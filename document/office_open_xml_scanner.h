@@ -48,6 +48,25 @@ private:
     }
     void fail(Status status);
 
+    // What a token can change besides the text; a token that leaves it as it was, repeated byte for
+    // byte, gives the same text again.
+    struct State {
+        int textDepth;
+        int phoneticDepth;
+        bool stringCell;
+        std::size_t depth;
+        std::size_t hyperlinks;
+        bool rootSeen;
+        bool operator==(const State&) const = default;
+    };
+    State state() const
+    {
+        return {textDepth_, phoneticDepth_, stringCell_, nameStarts_.size(), hyperlinks_.size(), rootSeen_};
+    }
+    // Takes the byte for byte repeats of the token and text in `data` from `from` to `at`, which left
+    // the state as it was and gave the text from `outFrom` on; returns where reading goes on.
+    std::size_t skipRepeats(std::string_view data, std::size_t from, std::size_t at, std::size_t outFrom);
+
     std::string& out_;
     std::uint64_t outputLimit_;
     Status status_ = Status::Ok;

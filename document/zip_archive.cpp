@@ -4,10 +4,13 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <libdeflate.h>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <zip.h>
+#include <zlib.h>
 
 namespace tessaly {
 namespace {
@@ -65,6 +68,29 @@ bool ZipArchive::contains(std::string_view name) const
 ZipArchive::ReadResult ZipArchive::read(
     std::size_t index, const std::function<bool(std::string_view)>& consume) const
 {
+    std::uint32_t crc = 0;
+    std::uint32_t expectedCrc = 0;
+    const ReadResult inflated = inflateUnchecked(
+        index,
+        [&](std::string_view chunk) {
+            crc = crc32Of(crc, chunk);
+            return consume(chunk);
+        },
+        expectedCrc);
+    if (inflated != ReadResult::Unsupported)
+        return inflated == ReadResult::Complete && crc != expectedCrc ? ReadResult::Damaged : inflated;
+    return readThroughLibrary(index, consume);
+}
+
+std::uint32_t ZipArchive::crc32Of(std::uint32_t crc, std::string_view chunk)
+{
+    // Several times faster than zlib's, and a good part of reading an entry of repeated markup.
+    return libdeflate_crc32(crc, chunk.data(), chunk.size());
+}
+
+ZipArchive::ReadResult ZipArchive::readThroughLibrary(
+    std::size_t index, const std::function<bool(std::string_view)>& consume) const
+{
     zip_file_t* file = zip_fopen_index(asZip(archive_), index, 0);
     if (!file)
         return ReadResult::Damaged;
@@ -84,6 +110,80 @@ ZipArchive::ReadResult ZipArchive::read(
         }
     }
     zip_fclose(file);
+    return result;
+}
+
+ZipArchive::ReadResult ZipArchive::inflateUnchecked(
+    std::size_t index, const std::function<bool(std::string_view)>& consume, std::uint32_t& expectedCrc) const
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    constexpr zip_uint64_t kNeeded
+        = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if (zip_stat_index(asZip(archive_), index, 0, &stat) != 0 || (stat.valid & kNeeded) != kNeeded
+        || stat.encryption_method != ZIP_EM_NONE
+        || (stat.comp_method != ZIP_CM_DEFLATE && stat.comp_method != ZIP_CM_STORE))
+        return ReadResult::Unsupported;
+    zip_file_t* file = zip_fopen_index(asZip(archive_), index, ZIP_FL_COMPRESSED);
+    if (!file)
+        return ReadResult::Damaged;
+    expectedCrc = stat.crc;
+    z_stream stream {};
+    const bool deflated = stat.comp_method == ZIP_CM_DEFLATE;
+    if (deflated && inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        zip_fclose(file);
+        throw std::bad_alloc();
+    }
+    std::string input(kChunkSize, '\0');
+    std::string output(deflated ? kChunkSize : 0, '\0');
+    std::uint64_t produced = 0;
+    ReadResult result = ReadResult::Complete;
+    for (bool ended = false; !ended;) {
+        if (stream.avail_in == 0) {
+            const zip_int64_t count = zip_fread(file, input.data(), input.size());
+            if (count < 0 || (count == 0 && deflated)) {
+                result = ReadResult::Damaged; // unreadable, or the compressed data ends too soon
+                break;
+            }
+            if (count == 0)
+                break;
+            if (!deflated) {
+                produced += static_cast<std::uint64_t>(count);
+                if (!consume(std::string_view(input.data(), static_cast<std::size_t>(count)))) {
+                    result = ReadResult::Stopped;
+                    break;
+                }
+                continue;
+            }
+            stream.next_in = reinterpret_cast<Bytef*>(input.data());
+            stream.avail_in = static_cast<uInt>(count);
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(output.data());
+        stream.avail_out = static_cast<uInt>(output.size());
+        const int inflated = inflate(&stream, Z_NO_FLUSH);
+        if (inflated == Z_MEM_ERROR) {
+            inflateEnd(&stream);
+            zip_fclose(file);
+            throw std::bad_alloc();
+        }
+        if (inflated == Z_STREAM_END)
+            ended = true;
+        else if (inflated != Z_OK && !(inflated == Z_BUF_ERROR && stream.avail_in == 0)) {
+            result = ReadResult::Damaged;
+            break;
+        }
+        const std::size_t count = output.size() - stream.avail_out;
+        produced += count;
+        if (count > 0 && !consume(std::string_view(output.data(), count))) {
+            result = ReadResult::Stopped;
+            break;
+        }
+    }
+    if (deflated)
+        inflateEnd(&stream);
+    zip_fclose(file);
+    if (result == ReadResult::Complete && produced != stat.size)
+        result = ReadResult::Damaged;
     return result;
 }
 
@@ -169,12 +269,21 @@ ZipArchive::ReadResult ZipArchive::readAhead(
 {
     ChunkQueue queue;
     ReadResult decompressed = ReadResult::Complete;
+    // The checksum is taken here rather than on the decompressing thread, which is the slower one.
+    std::uint32_t crc = 0;
+    std::uint32_t expectedCrc = 0;
+    bool checkHere = false;
     std::exception_ptr failure; // from the decompressing thread, such as running out of memory
     std::thread decompressor;
     try {
         decompressor = std::thread([&] {
             try {
-                decompressed = read(index, [&](std::string_view chunk) { return queue.push(chunk); });
+                const auto push = [&](std::string_view chunk) { return queue.push(chunk); };
+                decompressed = inflateUnchecked(index, push, expectedCrc);
+                if (decompressed == ReadResult::Unsupported)
+                    decompressed = readThroughLibrary(index, push);
+                else
+                    checkHere = true;
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -186,6 +295,7 @@ ZipArchive::ReadResult ZipArchive::readAhead(
     bool stopped = false;
     try {
         for (std::string chunk; queue.pop(chunk);) {
+            crc = crc32Of(crc, chunk);
             if (!consume(chunk)) {
                 stopped = true;
                 break;
@@ -200,7 +310,10 @@ ZipArchive::ReadResult ZipArchive::readAhead(
     decompressor.join();
     if (failure)
         std::rethrow_exception(failure);
-    return stopped ? ReadResult::Stopped : decompressed;
+    if (stopped)
+        return ReadResult::Stopped;
+    return checkHere && decompressed == ReadResult::Complete && crc != expectedCrc ? ReadResult::Damaged
+                                                                                   : decompressed;
 }
 
 std::string ZipArchive::readPrefix(std::string_view name, std::size_t limit) const

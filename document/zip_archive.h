@@ -27,7 +27,12 @@ public:
     // The size entry `index` says it has once decompressed; the archive may lie about it.
     std::uint64_t declaredSize(std::size_t index) const;
 
-    enum class ReadResult { Complete, Stopped, Damaged };
+    enum class ReadResult {
+        Complete,
+        Stopped,
+        Damaged,
+        Unsupported // only from inflateUnchecked: a method or encryption left to libzip
+    };
     // Passes the decompressed content of entry `index` to `consume` chunk by chunk until it returns false.
     ReadResult read(std::size_t index, const std::function<bool(std::string_view)>& consume) const;
     // The same, with the entry decompressed on a second thread while `consume` works on the chunk before.
@@ -37,6 +42,14 @@ public:
 
 private:
     explicit ZipArchive(void* archive);
+
+    // Reads a stored or deflated entry without checking its checksum, which it gives in
+    // `expectedCrc`, so the check can be done on another thread; Unsupported for other entries.
+    ReadResult inflateUnchecked(std::size_t index, const std::function<bool(std::string_view)>& consume,
+        std::uint32_t& expectedCrc) const;
+    ReadResult readThroughLibrary(
+        std::size_t index, const std::function<bool(std::string_view)>& consume) const;
+    static std::uint32_t crc32Of(std::uint32_t crc, std::string_view chunk);
 
     void* archive_; // zip_t
     std::vector<std::string> names_;

@@ -191,6 +191,59 @@ TEST(OfficeOpenXmlScanner, GivesWhatTheFullParserGivesOnGeneratedParts)
     }
 }
 
+// Long runs of one token repeated byte for byte, the shape of a part made to be slow, give the same
+// text as token by token reading, whatever the token does and wherever the chunks cut the run.
+TEST(OfficeOpenXmlScanner, GivesWhatTheFullParserGivesOnRepeatedTokens)
+{
+    struct Case {
+        const char* head;
+        const char* repeated;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {"<w:body>", "<w:p/>", "</w:body>"},
+        {"<w:p>", "<w:p />\r\n", "<w:p/>\r</w:p>"},
+        {"<w:p><w:r><w:t>", "<w:tab/>a&amp;b\r\n\r", "\n</w:t></w:r></w:p>"},
+        {"<w:t>", "<![CDATA[x&]]>", "</w:t>"},
+        {"<w:p>", "<!-- c -->", "<w:br/><w:cr/></w:p>"},
+        {"<row>", "<c t=\"str\"/>", "<c t=\"str\"><v>x</v></c></row>"},
+        {"<si><rPh>", "<t/>", "</rPh><t>a</t></si>"},
+        {"", "<Relationship Type=\"http://x/hyperlink\" Target=\"a@b.cd\"/>", ""},
+    };
+    for (const Case& c : cases) {
+        std::string xml = std::string("<d xmlns:w=\"w\">") + c.head;
+        for (int i = 0; i < 20000; ++i)
+            xml += c.repeated;
+        xml = xml + c.tail + "</d>";
+        const std::string forExpat = "<!DOCTYPE d>" + xml;
+        const std::string expected = officeXmlText(forExpat, forExpat.size());
+        for (const std::size_t chunkSize : {std::size_t {7}, std::size_t {4096}, xml.size()}) {
+            const Read read = readInChunks(xml, chunkSize);
+            EXPECT_EQ(read.status, Status::Ok) << c.repeated << ", chunks of " << chunkSize;
+            EXPECT_EQ(read.text, expected) << c.repeated << ", chunks of " << chunkSize;
+        }
+    }
+}
+
+// A run that crosses the text limit stops where token by token reading stops: after the tab of the
+// repeat that no longer fits whole.
+TEST(OfficeOpenXmlScanner, StopsAtTheTextLimitInARunOfRepeats)
+{
+    std::string xml = "<d><w:t>";
+    for (int i = 0; i < 1000; ++i)
+        xml += "<w:tab/>ab";
+    xml += "</w:t></d>";
+    std::string expected;
+    for (int i = 0; i < 333; ++i)
+        expected += "\tab";
+    expected += "\t";
+    for (const std::size_t chunkSize : {std::size_t {4096}, xml.size()}) {
+        const Read read = readInChunks(xml, chunkSize, 1000);
+        EXPECT_EQ(read.status, Status::TooMuchText) << "chunks of " << chunkSize;
+        EXPECT_EQ(read.text, expected) << "chunks of " << chunkSize;
+    }
+}
+
 TEST(OfficeOpenXmlScanner, LeavesDeclaredEntitiesAndOtherEncodingsToTheFullParser)
 {
     EXPECT_TRUE(OfficeOpenXmlScanner::suits("<?xml version=\"1.0\" encoding=\"utf-8\"?><w:document/>"));
