@@ -3,6 +3,7 @@
 #include "document/pdf_page_ocr.h"
 #include "document/pdf_pages.h"
 #include "document/tex_math_fonts.h"
+#include "document/text_encoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -55,25 +56,6 @@ bool usesTexMathFont(const poppler::document& document, int index)
             return true;
     }
     return false;
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // The word's characters in UTF-8, each glyph of a TeX math font as what that font draws. Returns

@@ -53,8 +53,10 @@ build mime_message_fuzzer $(pkg-config --cflags --libs gmime-3.0 libxml-2.0) -- 
   "$document/html_text.cpp"
 build html_text_fuzzer $(pkg-config --cflags --libs libxml-2.0) -- "$root/tests/fuzz/html_text_fuzzer.cpp" \
   "$document/html_text.cpp"
-build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp) -pthread -- "$root/tests/fuzz/pdf_text_fuzzer.cpp" \
-  "$document/pdf_text.cpp" "$document/pdf_pages.cpp" "$document/tex_math_fonts.cpp"
+build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp tesseract lept) -lgomp -pthread -- \
+  "$root/tests/fuzz/pdf_text_fuzzer.cpp" "$document/pdf_text.cpp" "$document/pdf_pages.cpp" \
+  "$document/tex_math_fonts.cpp" "$document/pdf_page_ocr.cpp" "$document/ocr_pages.cpp" "$document/ocr_engine.cpp" \
+  "$document/ocr_text.cpp" "$document/text_encoding.cpp"
 
 run rtf_to_text_fuzzer "$fixtures"/*.rtf
 run office_package_fuzzer "$fixtures"/*.docx "$fixtures"/*.xlsx "$fixtures"/*.pptx "$fixtures"/*.odt \

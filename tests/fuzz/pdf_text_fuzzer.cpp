@@ -45,7 +45,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const tessaly::DocumentText document = tessaly::pdfToText(bytes);
+    // Reading pages without text by OCR takes seconds a page; the fuzzer tries the text path.
+    tessaly::LoadOptions options;
+    options.readByOcr = false;
+    const tessaly::DocumentText document = tessaly::pdfToText(bytes, options);
     if (!document.ok && document.error.empty())
         __builtin_trap();
     // Pages read on one thread and on several give the same texts in the same order.
