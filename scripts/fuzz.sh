@@ -31,7 +31,7 @@ run() { # run <target> <seed files...>
   cp "$@" "$corpus/"
   local log="$out/$target.log"
   echo "  $target: ${seconds}s"
-  if ! (cd "$out" && "./$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=25 \
+  if ! (cd "$out" && LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt" "./$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=25 \
           -max_len=65536 "$corpus") > "$log" 2>&1; then
     tail -n 60 "$log"
     echo "$target failed; the whole log is in $log" >&2
