@@ -225,13 +225,19 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
     const char* const begin = data.data();
     const std::size_t size = data.size();
     std::size_t i = 0;
-    // The token last started, with the state and text before it: when it changed nothing but the
-    // text, a run of byte for byte repeats of it and its following text is taken at once, so a part
-    // of millions of identical empty elements reads at the speed of a comparison.
-    constexpr std::size_t kNone = std::string_view::npos;
-    std::size_t tokenStart = kNone;
-    State tokenState {};
-    std::size_t tokenOut = 0;
+    // The last tokens started, each with the state and text before it. When the reader is back in
+    // the state it had before one of them, and the open elements below it were never closed on
+    // the way, the group of tokens since then changed nothing but the text: a run of byte for byte
+    // repeats of the group and its text is taken at once, so a part of millions of identical
+    // empty paragraphs reads at the speed of a comparison.
+    struct Token {
+        std::size_t start;
+        State state;
+        std::size_t out;
+    };
+    constexpr std::size_t kLongestGroup = 8;
+    std::array<Token, kLongestGroup> recent {};
+    std::size_t tokens = 0; // started since the last run of repeats
     while (i < size && status_ == Status::Ok) {
         if (begin[i] != '<') {
             const auto* open = static_cast<const char*>(std::memchr(begin + i, '<', size - i));
@@ -252,18 +258,26 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
         lastWasReturn_ = false;
         if (i + 1 >= size)
             return i;
-        if (tokenStart != kNone && state() == tokenState && begin[i] == begin[tokenStart]
-            && begin[i + 1] == begin[tokenStart + 1]) {
-            const std::size_t next = skipRepeats(data, tokenStart, i, tokenOut);
-            tokenStart = kNone;
-            if (next != i) {
-                i = next;
-                continue;
+        const State now = state();
+        std::size_t next = i;
+        std::size_t lowest = now.depth;
+        for (std::size_t k = 1; k <= std::min(tokens, kLongestGroup) && lowest >= now.depth; ++k) {
+            const Token& token = recent[(tokens - k) % kLongestGroup];
+            if (token.state == now && begin[i] == begin[token.start]
+                && begin[i + 1] == begin[token.start + 1]) {
+                next = skipRepeats(data, token.start, i, token.out);
+                if (next != i)
+                    break;
             }
+            lowest = std::min(lowest, token.state.depth);
         }
-        tokenStart = i;
-        tokenState = state();
-        tokenOut = out_.size();
+        if (next != i) {
+            tokens = 0;
+            i = next;
+            continue;
+        }
+        recent[tokens % kLongestGroup] = {i, now, out_.size()};
+        ++tokens;
         const char kind = begin[i + 1];
         if (kind == '/') {
             const std::size_t close = data.find('>', i + 2);

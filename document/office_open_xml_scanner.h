@@ -48,8 +48,8 @@ private:
     }
     void fail(Status status);
 
-    // What a token can change besides the text; a token that leaves it as it was, repeated byte for
-    // byte, gives the same text again.
+    // What tokens can change besides the text and the open elements; tokens that leave it as it
+    // was and close no element opened before them, repeated byte for byte, give the same text again.
     struct State {
         int textDepth;
         int phoneticDepth;
@@ -63,7 +63,7 @@ private:
     {
         return {textDepth_, phoneticDepth_, stringCell_, nameStarts_.size(), hyperlinks_.size(), rootSeen_};
     }
-    // Takes the byte for byte repeats of the token and text in `data` from `from` to `at`, which left
+    // Takes the byte for byte repeats of the tokens and text in `data` from `from` to `at`, which left
     // the state as it was and gave the text from `outFrom` on; returns where reading goes on.
     std::size_t skipRepeats(std::string_view data, std::size_t from, std::size_t at, std::size_t outFrom);
 
