@@ -234,10 +234,11 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
         std::size_t start;
         State state;
         std::size_t out;
+        std::uint64_t previous; // the token started before it at its depth, as in lastAtDepth_
     };
-    constexpr std::size_t kLongestGroup = 8;
+    constexpr std::uint64_t kLongestGroup = 8;
     std::array<Token, kLongestGroup> recent {};
-    std::size_t tokens = 0; // started since the last run of repeats
+    std::uint64_t firstToken = tokenCount_; // the first token in `data` since the last run
     while (i < size && status_ == Status::Ok) {
         if (begin[i] != '<') {
             const auto* open = static_cast<const char*>(std::memchr(begin + i, '<', size - i));
@@ -259,25 +260,35 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
         if (i + 1 >= size)
             return i;
         const State now = state();
+        const std::size_t depth = now.depth;
+        if (lastAtDepth_.size() <= depth)
+            lastAtDepth_.resize(depth + 1, 0);
+        // The depth moves by one a token, so a group closed an element open now exactly when a token
+        // started a level up after the group's first: only tokens after that one can start a group.
+        const std::uint64_t levelUp = depth == 0 ? 0 : lastAtDepth_[depth - 1];
         std::size_t next = i;
-        std::size_t lowest = now.depth;
-        for (std::size_t k = 1; k <= std::min(tokens, kLongestGroup) && lowest >= now.depth; ++k) {
-            const Token& token = recent[(tokens - k) % kLongestGroup];
-            if (token.state == now && begin[i] == begin[token.start]
-                && begin[i + 1] == begin[token.start + 1]) {
+        for (std::uint64_t number = lastAtDepth_[depth];
+             number > levelUp && number > firstToken && tokenCount_ - number < kLongestGroup;) {
+            const Token& token = recent[(number - 1) % kLongestGroup];
+            // A group is at least four bytes long; its first bytes, compared here, rule out most.
+            const std::size_t period = i - token.start;
+            if (period >= 4 && period <= size - i
+                && (period >= 8 ? std::memcmp(begin + i, begin + token.start, 8) == 0
+                                : std::memcmp(begin + i, begin + token.start, 4) == 0)
+                && token.state == now) {
                 next = skipRepeats(data, token.start, i, token.out);
                 if (next != i)
                     break;
             }
-            lowest = std::min(lowest, token.state.depth);
+            number = token.previous;
         }
         if (next != i) {
-            tokens = 0;
+            firstToken = tokenCount_;
             i = next;
             continue;
         }
-        recent[tokens % kLongestGroup] = {i, now, out_.size()};
-        ++tokens;
+        recent[tokenCount_ % kLongestGroup] = {i, now, out_.size(), lastAtDepth_[depth]};
+        lastAtDepth_[depth] = ++tokenCount_;
         const char kind = begin[i + 1];
         if (kind == '/') {
             const std::size_t close = data.find('>', i + 2);
