@@ -3,7 +3,8 @@
 // memory), with the peer measured right before it:
 //   - a docx whose word/document.xml is about 100 MB against `unzip -p FILE word/document.xml`;
 //   - a 10 GiB zip bomb (a small docx whose document.xml inflates to 10 GiB);
-//   - a markup bomb (1.5 GiB of empty paragraphs), also against `unzip -p`, once.
+//   - markup bombs (1.5 GiB of empty paragraphs, written three ways), each also against
+//     `unzip -p`, once.
 // office_package_bench --load FILE [--print] loads one file and reports (or prints) its text.
 #include "document/document_loader.h"
 
@@ -15,11 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
@@ -334,7 +337,13 @@ int main(int argc, char** argv)
 
     const fs::path large = work / "large.docx";
     const fs::path zipBomb = work / "zip-bomb.docx";
-    const fs::path markupBomb = work / "markup-bomb.docx";
+    // 1.5 GiB of one empty paragraph after another, written three ways.
+    const std::pair<const char*, const char*> markupBombs[] = {
+        {"markup bomb <w:p/>", "<w:p/>"},
+        {"markup bomb <w:p></w:p>", "<w:p></w:p>"},
+        {"markup bomb <w:p><w:r><w:t></w:t></w:r></w:p>", "<w:p><w:r><w:t></w:t></w:r></w:p>"},
+    };
+    std::vector<std::pair<const char*, fs::path>> markupBombFiles;
     writeDocx(large, wordParagraphs(corpus.str(), 100'000'000), 1);
     // 10 GiB of paragraphs of one repeated letter, 1 MiB a block.
     {
@@ -344,13 +353,19 @@ int main(int argc, char** argv)
             block += paragraph;
         writeDocx(zipBomb, block, (std::uint64_t {10} << 30) / block.size());
     }
-    {
+    for (std::size_t b = 0; b < std::size(markupBombs); ++b) {
+        const std::string paragraph = markupBombs[b].second;
         std::string block;
-        for (int i = 0; i < (1 << 20) / 6; ++i)
-            block += "<w:p/>";
-        writeDocx(markupBomb, block, (std::uint64_t {3} << 29) / block.size());
+        while (block.size() + paragraph.size() <= (1 << 20))
+            block += paragraph;
+        const fs::path file = work / ("markup-bomb-" + std::to_string(b + 1) + ".docx");
+        writeDocx(file, block, (std::uint64_t {3} << 29) / block.size());
+        markupBombFiles.emplace_back(markupBombs[b].first, file);
     }
-    for (const fs::path& file : {large, zipBomb, markupBomb})
+    std::vector<fs::path> inputs {large, zipBomb};
+    for (const auto& [name, file] : markupBombFiles)
+        inputs.push_back(file);
+    for (const fs::path& file : inputs)
         std::printf(
             "  %s: %.1f MB\n", file.filename().c_str(), static_cast<double>(fs::file_size(file)) / 1e6);
 
@@ -379,7 +394,9 @@ int main(int argc, char** argv)
             best.cpuSeconds / peer.cpuSeconds,
             best.peakMiB - static_cast<double>(best.textBytes) / (1 << 20));
     }
-    for (const auto& [name, file] : {std::pair {"10 GiB zip bomb", zipBomb}, {"markup bomb", markupBomb}}) {
+    std::vector<std::pair<const char*, fs::path>> bombs {{"10 GiB zip bomb", zipBomb}};
+    bombs.insert(bombs.end(), markupBombFiles.begin(), markupBombFiles.end());
+    for (const auto& [name, file] : bombs) {
         ChildRun best;
         best.wallSeconds = 1e300;
         for (int i = 0; i < kRepeats; ++i) {
@@ -388,7 +405,7 @@ int main(int argc, char** argv)
                 best = run;
         }
         std::printf("%s: loader %s\n", name, describe(best).c_str());
-        if (file == markupBomb) {
+        if (file != zipBomb) {
             // Once: unzip takes several seconds over the 1.5 GiB part.
             const CommandRun peer
                 = runCommand("unzip -p '" + file.string() + "' word/document.xml > /dev/null");

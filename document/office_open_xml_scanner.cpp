@@ -225,13 +225,20 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
     const char* const begin = data.data();
     const std::size_t size = data.size();
     std::size_t i = 0;
-    // The token last started, with the state and text before it: when it changed nothing but the
-    // text, a run of byte for byte repeats of it and its following text is taken at once, so a part
-    // of millions of identical empty elements reads at the speed of a comparison.
-    constexpr std::size_t kNone = std::string_view::npos;
-    std::size_t tokenStart = kNone;
-    State tokenState {};
-    std::size_t tokenOut = 0;
+    // The last tokens started, each with the state and text before it. When the reader is back in
+    // the state it had before one of them, and the open elements below it were never closed on
+    // the way, the group of tokens since then changed nothing but the text: a run of byte for byte
+    // repeats of the group and its text is taken at once, so a part of millions of identical
+    // empty paragraphs reads at the speed of a comparison.
+    struct Token {
+        std::size_t start;
+        State state;
+        std::size_t out;
+        std::uint64_t previous; // the token started before it at its depth, as in lastAtDepth_
+    };
+    constexpr std::uint64_t kLongestGroup = 8;
+    std::array<Token, kLongestGroup> recent {};
+    std::uint64_t firstToken = tokenCount_; // the first token in `data` since the last run
     while (i < size && status_ == Status::Ok) {
         if (begin[i] != '<') {
             const auto* open = static_cast<const char*>(std::memchr(begin + i, '<', size - i));
@@ -252,18 +259,36 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
         lastWasReturn_ = false;
         if (i + 1 >= size)
             return i;
-        if (tokenStart != kNone && state() == tokenState && begin[i] == begin[tokenStart]
-            && begin[i + 1] == begin[tokenStart + 1]) {
-            const std::size_t next = skipRepeats(data, tokenStart, i, tokenOut);
-            tokenStart = kNone;
-            if (next != i) {
-                i = next;
-                continue;
+        const State now = state();
+        const std::size_t depth = now.depth;
+        if (lastAtDepth_.size() <= depth)
+            lastAtDepth_.resize(depth + 1, 0);
+        // The depth moves by one a token, so a group closed an element open now exactly when a token
+        // started a level up after the group's first: only tokens after that one can start a group.
+        const std::uint64_t levelUp = depth == 0 ? 0 : lastAtDepth_[depth - 1];
+        std::size_t next = i;
+        for (std::uint64_t number = lastAtDepth_[depth];
+             number > levelUp && number > firstToken && tokenCount_ - number < kLongestGroup;) {
+            const Token& token = recent[(number - 1) % kLongestGroup];
+            // A group is at least four bytes long; its first bytes, compared here, rule out most.
+            const std::size_t period = i - token.start;
+            if (period >= 4 && period <= size - i
+                && (period >= 8 ? std::memcmp(begin + i, begin + token.start, 8) == 0
+                                : std::memcmp(begin + i, begin + token.start, 4) == 0)
+                && token.state == now) {
+                next = skipRepeats(data, token.start, i, token.out);
+                if (next != i)
+                    break;
             }
+            number = token.previous;
         }
-        tokenStart = i;
-        tokenState = state();
-        tokenOut = out_.size();
+        if (next != i) {
+            firstToken = tokenCount_;
+            i = next;
+            continue;
+        }
+        recent[tokenCount_ % kLongestGroup] = {i, now, out_.size(), lastAtDepth_[depth]};
+        lastAtDepth_[depth] = ++tokenCount_;
         const char kind = begin[i + 1];
         if (kind == '/') {
             const std::size_t close = data.find('>', i + 2);

@@ -48,24 +48,28 @@ private:
     }
     void fail(Status status);
 
-    // What a token can change besides the text; a token that leaves it as it was, repeated byte for
-    // byte, gives the same text again.
+    // What tokens can change besides the text and the open elements; tokens that leave it as it
+    // was and close no element opened before them, repeated byte for byte, give the same text again.
     struct State {
+        std::size_t depth;
         int textDepth;
         int phoneticDepth;
         bool stringCell;
-        std::size_t depth;
-        std::size_t hyperlinks;
         bool rootSeen;
+        std::size_t hyperlinks;
         bool operator==(const State&) const = default;
     };
     State state() const
     {
-        return {textDepth_, phoneticDepth_, stringCell_, nameStarts_.size(), hyperlinks_.size(), rootSeen_};
+        return {nameStarts_.size(), textDepth_, phoneticDepth_, stringCell_, rootSeen_, hyperlinks_.size()};
     }
-    // Takes the byte for byte repeats of the token and text in `data` from `from` to `at`, which left
+    // Takes the byte for byte repeats of the tokens and text in `data` from `from` to `at`, which left
     // the state as it was and gave the text from `outFrom` on; returns where reading goes on.
     std::size_t skipRepeats(std::string_view data, std::size_t from, std::size_t at, std::size_t outFrom);
+
+    // Tokens are numbered from 1 as they start; the number of the last one started at each depth.
+    std::vector<std::uint64_t> lastAtDepth_;
+    std::uint64_t tokenCount_ = 0;
 
     std::string& out_;
     std::uint64_t outputLimit_;

@@ -31,6 +31,14 @@ Read readInChunks(std::string_view xml, std::size_t chunkSize, std::uint64_t lim
     return read;
 }
 
+std::string repeated(std::string_view group, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += group;
+    return all;
+}
+
 TEST(OfficeOpenXmlScanner, GivesTheTextWhereverTheChunksAreCut)
 {
     struct Case {
@@ -86,6 +94,8 @@ TEST(OfficeOpenXmlScanner, MalformedPartsAreRecognisedAndKeepTheTextBefore)
         {"a declaration inside", "<d><t>a</t><!ENTITY x \"y\"></d>", "a"},
         {"nothing", "", ""},
         {"a tag in an attribute's place", "<d><t a=\"1\" <b>x</t></d>", ""},
+        {"a repeated group closing an element opened before it",
+            "<d><w:p>" + repeated("</w:p><w:r>", 1000) + "</d>", "\n"},
     };
     for (const Case& c : cases) {
         for (const std::size_t chunkSize : {std::size_t {1}, std::size_t {1} << 20}) {
@@ -191,8 +201,9 @@ TEST(OfficeOpenXmlScanner, GivesWhatTheFullParserGivesOnGeneratedParts)
     }
 }
 
-// Long runs of one token repeated byte for byte, the shape of a part made to be slow, give the same
-// text as token by token reading, whatever the token does and wherever the chunks cut the run.
+// Long runs of a token or a group of tokens repeated byte for byte, the shape of a part made to be
+// slow, give the same text as token by token reading, whatever the tokens do and wherever the
+// chunks cut the run.
 TEST(OfficeOpenXmlScanner, GivesWhatTheFullParserGivesOnRepeatedTokens)
 {
     struct Case {
@@ -209,12 +220,21 @@ TEST(OfficeOpenXmlScanner, GivesWhatTheFullParserGivesOnRepeatedTokens)
         {"<row>", "<c t=\"str\"/>", "<c t=\"str\"><v>x</v></c></row>"},
         {"<si><rPh>", "<t/>", "</rPh><t>a</t></si>"},
         {"", "<Relationship Type=\"http://x/hyperlink\" Target=\"a@b.cd\"/>", ""},
+        {"<w:body>", "<w:p></w:p>", "</w:body>"},
+        {"<w:body>", "<w:p><w:r/></w:p>", "<w:p/></w:body>"},
+        {"<w:body>", "<w:p><w:r><w:t></w:t></w:r></w:p>", "</w:body>"},
+        {"<w:body>", "<w:p><w:r><w:t>a\r</w:t><w:tab/></w:r></w:p>\n", "</w:body>"},
+        {"<w:t>", "<w:br/>x<w:cr/>\r", "\n</w:t>"},
+        {"<row>", "<c t=\"str\"><v>x</v></c><c><v>1</v></c>", "</row>"},
+        {"<si><t>", "</t><rPh><t>a</t></rPh><t>", "</t></si>"},
+        // Groups that end at the depth they started but close an element opened before them.
+        {"<a>", "</a><a>", "</a>"},
+        {"<a>", "</a><b></b><a>", "</a>"},
+        {"<w:t>", "</w:t><w:t>\r", "</w:t>"},
     };
     for (const Case& c : cases) {
-        std::string xml = std::string("<d xmlns:w=\"w\">") + c.head;
-        for (int i = 0; i < 20000; ++i)
-            xml += c.repeated;
-        xml = xml + c.tail + "</d>";
+        const std::string xml
+            = std::string("<d xmlns:w=\"w\">") + c.head + repeated(c.repeated, 20000) + c.tail + "</d>";
         const std::string forExpat = "<!DOCTYPE d>" + xml;
         const std::string expected = officeXmlText(forExpat, forExpat.size());
         for (const std::size_t chunkSize : {std::size_t {7}, std::size_t {4096}, xml.size()}) {
@@ -225,22 +245,26 @@ TEST(OfficeOpenXmlScanner, GivesWhatTheFullParserGivesOnRepeatedTokens)
     }
 }
 
-// A run that crosses the text limit stops where token by token reading stops: after the tab of the
-// repeat that no longer fits whole.
+// A run that crosses the text limit stops where token by token reading stops: at the first piece
+// of text that no longer fits whole, also when the limit falls on the end of a repeat.
 TEST(OfficeOpenXmlScanner, StopsAtTheTextLimitInARunOfRepeats)
 {
-    std::string xml = "<d><w:t>";
-    for (int i = 0; i < 1000; ++i)
-        xml += "<w:tab/>ab";
-    xml += "</w:t></d>";
-    std::string expected;
-    for (int i = 0; i < 333; ++i)
-        expected += "\tab";
-    expected += "\t";
-    for (const std::size_t chunkSize : {std::size_t {4096}, xml.size()}) {
-        const Read read = readInChunks(xml, chunkSize, 1000);
-        EXPECT_EQ(read.status, Status::TooMuchText) << "chunks of " << chunkSize;
-        EXPECT_EQ(read.text, expected) << "chunks of " << chunkSize;
+    struct Case {
+        const char* repeated;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"<w:tab/>ab", repeated("\tab", 333) + "\t"},
+        {"<w:p><w:r><w:t>ab</w:t></w:r></w:p>", repeated("ab\n", 333)},
+        {"<w:p><w:r><w:tab/><w:t>ab</w:t></w:r></w:p>", repeated("\tab\n", 250)},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = "<d><w:t>" + repeated(c.repeated, 1000) + "</w:t></d>";
+        for (const std::size_t chunkSize : {std::size_t {4096}, xml.size()}) {
+            const Read read = readInChunks(xml, chunkSize, 1000);
+            EXPECT_EQ(read.status, Status::TooMuchText) << c.repeated << ", chunks of " << chunkSize;
+            EXPECT_EQ(read.text, c.text) << c.repeated << ", chunks of " << chunkSize;
+        }
     }
 }
 
