@@ -44,7 +44,7 @@ build rtf_to_text_fuzzer -- "$root/tests/fuzz/rtf_to_text_fuzzer.cpp" \
   "$document/rtf_to_text.cpp" "$document/rtf_code_pages.cpp" "$document/rtf_keywords.cpp" "$document/text_encoding.cpp"
 build office_package_fuzzer $(pkg-config --libs libzip expat zlib libdeflate) -- "$root/tests/fuzz/office_package_fuzzer.cpp" \
   "$document/office_package_text.cpp" "$document/office_xml_text.cpp" "$document/office_open_xml_scanner.cpp" \
-  "$document/zip_archive.cpp" -pthread
+  "$document/zip_archive.cpp" "$document/text_encoding.cpp" -pthread
 build compound_file_fuzzer -- "$root/tests/fuzz/compound_file_fuzzer.cpp" \
   "$document/compound_file_directory.cpp" "$document/compound_file_text.cpp" "$document/text_encoding.cpp"
 
