@@ -1,4 +1,5 @@
 #include "document/html_text.h"
+#include "document/text_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,33 @@ TEST(HtmlText, EveryKindOfCharacterReferenceDecodesOnce)
     };
     for (const Case& c : cases)
         EXPECT_EQ(bodyText(c.html), c.text) << c.html;
+}
+
+// Every named reference HTML defines reads as its characters, the names the HTML parser itself does
+// not know included. Tab and line feed are left out: the visible text folds them like spaces.
+TEST(HtmlText, EveryNamedReferenceDecodes)
+{
+    struct Named {
+        const char* name;
+        char32_t first;
+        char32_t second;
+    };
+    static constexpr Named kNamed[] = {
+#include "document/html_named_references.inc"
+    };
+    std::size_t checked = 0;
+    for (const Named& named : kNamed) {
+        if (named.first < 0x20)
+            continue;
+        std::string expected = "x";
+        appendUtf8(expected, named.first);
+        if (named.second != 0)
+            appendUtf8(expected, named.second);
+        expected += " y\n";
+        EXPECT_EQ(bodyText("x&"s + named.name + " y"), expected) << named.name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 2000u);
 }
 
 TEST(HtmlText, BlocksAreSeparatedAndHiddenTextIsLeftOut)
