@@ -4,6 +4,7 @@
 #include <mutex>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
 #include <vector>
 
 // From the OpenMP runtime that the OCR library links.
@@ -39,7 +40,70 @@ bool cancelRecognition(void* options, int)
     return static_cast<const LoadOptions*>(options)->cancelRequested();
 }
 
+// OCR is sure of nearly every letter it reads in a printed address (confidence 98 or more). When it
+// doubts the first letter before the "@", that letter is most often a misread one ("I" for "l", "S"
+// for "5" split off from the rest of the name), and the address it would give is not on the page.
+constexpr float kSureFirstLetter = 97.0F;
+
+bool isLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether OCR doubts the first letter or digit before the "@" of the word at `word`.
+bool doubtsFirstAddressLetter(const tesseract::ResultIterator& word)
+{
+    tesseract::ResultIterator symbol(word);
+    for (;;) {
+        const std::unique_ptr<char[]> text(symbol.GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (text && text[0] == '@')
+            return false;
+        if (text && isLetterOrDigit(text[0]))
+            return symbol.Confidence(tesseract::RIL_SYMBOL) < kSureFirstLetter;
+        if (symbol.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL)
+            || !symbol.Next(tesseract::RIL_SYMBOL))
+            return false;
+    }
+}
+
+// The words holding an "@" whose first address letter OCR doubts, in reading order.
+std::vector<std::string> doubtfulAddressWords(tesseract::TessBaseAPI& api)
+{
+    std::vector<std::string> words;
+    const std::unique_ptr<tesseract::ResultIterator> word(api.GetIterator());
+    if (!word)
+        return words;
+    do {
+        const std::unique_ptr<char[]> text(word->GetUTF8Text(tesseract::RIL_WORD));
+        if (text && std::string_view(text.get()).find('@') != std::string_view::npos
+            && doubtsFirstAddressLetter(*word))
+            words.emplace_back(text.get());
+    } while (word->Next(tesseract::RIL_WORD));
+    return words;
+}
+
 } // namespace
+
+std::string dropOcrWords(std::string_view text, const std::vector<std::string>& words)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    const auto isBlank = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
+    for (const std::string& word : words) {
+        for (std::size_t at = text.find(word, copied); at != std::string_view::npos;
+             at = text.find(word, at + 1)) {
+            const std::size_t end = at + word.size();
+            if ((at == 0 || isBlank(text[at - 1])) && (end == text.size() || isBlank(text[end]))) {
+                out.append(text.substr(copied, at - copied));
+                copied = end;
+                break;
+            }
+        }
+    }
+    out.append(text.substr(copied));
+    return out;
+}
 
 void limitOcrToCallingThread()
 {
@@ -105,7 +169,7 @@ std::string OcrEngine::read(const Pix& page, int resolution, const LoadOptions& 
         return {};
     }
     std::unique_ptr<char[]> read(api.GetUTF8Text());
-    std::string text = read ? std::string(read.get()) : std::string();
+    std::string text = read ? dropOcrWords(read.get(), doubtfulAddressWords(api)) : std::string();
     api.Clear();
     return text;
 }

@@ -1,6 +1,7 @@
 // Pictures and image-only PDF pages read by OCR, on small scans made by bench/scans/make_scans.py.
 #include "document/document_format.h"
 #include "document/document_loader.h"
+#include "document/ocr_engine.h"
 #include "document/ocr_text.h"
 #include "document/picture_text.h"
 #include "document_fixtures.h"
@@ -112,6 +113,32 @@ TEST(OcrText, PagesAreJoinedLikePdfPagesAndAnEmptyReadFails)
     const DocumentText empty = joinOcrPages({" \n", "\f", ""});
     EXPECT_FALSE(empty.ok);
     EXPECT_EQ(empty.error, kNoReadableTextError);
+}
+
+TEST(OcrText, DroppedWordsAreTheNextWholeWordsInTurn)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"S@example.org"}, "write to dahl1 \nfor the paper\n"},
+        // A word inside another word, or before the previous dropped word, is not it.
+        {{"1"}, "write to dahl1 S@example.org\nfor the paper\n"},
+        {{"S@example.org", "to"}, "write to dahl1 \nfor the paper\n"},
+        {{"for", "to"}, "write to dahl1 S@example.org\n the paper\n"},
+        {{"x@y.example"}, "write to dahl1 S@example.org\nfor the paper\n"},
+    };
+    for (const auto& [words, kept] : cases)
+        EXPECT_EQ(dropOcrWords("write to dahl1 S@example.org\nfor the paper\n", words), kept)
+            << words.front();
+}
+
+// A strip of a noisy page where OCR splits "dahl15@example.org" and misreads its end, sure of
+// neither: the misread address is left out, not reported as one the page shows.
+TEST(OcrLoad, AnAddressReadWithADoubtfulFirstLetterIsLeftOut)
+{
+    const DocumentText document = loadDocumentText(scan("split-name.jpg").string());
+    ASSERT_TRUE(document.ok) << document.error;
+    for (const std::string& address : addressesIn(document.text))
+        EXPECT_EQ(address, "dahl15@example.org") << "read as:\n" << document.text;
+    EXPECT_THAT(document.text, ::testing::HasSubstr("write to dahl1"));
 }
 
 // Every scan gives the addresses it shows and no other: clean and noisy, turned, bilevel, a
