@@ -3,6 +3,7 @@
 //   - the RTF converter on a text-dense and a picture-heavy RTF (>= 50 MB each) with `unrtf --text`;
 //   - PDF text with `pdftotext` on the same PDF, on the clock, as the loader uses every core;
 //   - loading a 100 MB plain file with reading it into memory.
+#include "bench/cpu_time.h"
 #include "document/document_loader.h"
 #include "document/rtf_to_text.h"
 
@@ -24,6 +25,9 @@
 
 namespace {
 
+using tessaly::bench::childCpuSeconds;
+using tessaly::bench::ownCpuSeconds;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -41,25 +45,6 @@ std::string readFile(const fs::path& path)
 void writeFile(const fs::path& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-// CPU seconds (user and system) of this process, and of its finished child processes: the machine
-// may be shared, so CPU time compares the two sides more fairly than the clock on the wall.
-double ownCpuSeconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double childCpuSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The least CPU time of several runs, in seconds.

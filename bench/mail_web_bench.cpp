@@ -6,6 +6,7 @@
 //     `xmllint --html --noout` parsing it;
 //   - loading a 100 MB plain file with reading it into memory (what the format checks cost).
 // Times are CPU seconds (user and system), the best of three runs.
+#include "bench/cpu_time.h"
 #include "document/document_loader.h"
 
 #include <algorithm>
@@ -23,6 +24,9 @@
 
 namespace {
 
+using tessaly::bench::childCpuSeconds;
+using tessaly::bench::ownCpuSeconds;
+
 namespace fs = std::filesystem;
 
 constexpr int kRepeats = 3;
@@ -32,23 +36,6 @@ constexpr std::size_t kPageSize = 20 * 1000 * 1000;
 void writeFile(const fs::path& path, const std::string& content)
 {
     std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-double ownCpuSeconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double childCpuSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double bestTime(const std::function<void()>& work)

@@ -5,6 +5,7 @@
 //   - speed: the loader on the ten pages as one TIFF and as one image-only PDF, against
 //     `OMP_THREAD_LIMIT=1 tesseract PAGE stdout` run on the same ten pages one after another. Each
 //     round times the peer and the loader back to back; the best round of each counts.
+#include "bench/cpu_time.h"
 #include "document/document_loader.h"
 #include "engine/address_recognizer.h"
 
@@ -23,31 +24,15 @@
 
 namespace {
 
+using tessaly::bench::childCpuSeconds;
+using tessaly::bench::ownCpuSeconds;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// CPU seconds of this process and of its finished child processes: on a shared machine they show
-// how much work each side did, beside the time on the wall that the ratio is taken on.
-double ownCpuSeconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double childCpuSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 struct Timing {
