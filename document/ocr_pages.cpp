@@ -1,5 +1,7 @@
 #include "document/ocr_pages.h"
 
+#include "document/helper_reservation.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -71,30 +73,6 @@ private:
     std::atomic<bool> engineMissing_ {false};
     std::mutex progressMutex_;
     int done_ = 0;
-};
-
-// Helper threads taken from a budget the whole program shares, of one fewer than the machine's cores
-// (the calling thread reads too): documents read by OCR side by side, as the command-line extractor
-// reads them, share the cores instead of each starting an engine for every core.
-class HelperReservation {
-public:
-    explicit HelperReservation(int wanted)
-    {
-        const int budget = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U)) - 1;
-        int busy = busy_.load();
-        do {
-            count_ = std::clamp(budget - busy, 0, wanted);
-        } while (count_ > 0 && !busy_.compare_exchange_weak(busy, busy + count_));
-    }
-    HelperReservation(const HelperReservation&) = delete;
-    HelperReservation& operator=(const HelperReservation&) = delete;
-    ~HelperReservation() { busy_.fetch_sub(count_); }
-
-    int count() const { return count_; }
-
-private:
-    static inline std::atomic<int> busy_ {0};
-    int count_ = 0;
 };
 
 } // namespace

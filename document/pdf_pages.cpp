@@ -1,6 +1,7 @@
 #include "document/pdf_pages.h"
 
 #include "document/file_reader.h"
+#include "document/helper_reservation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,30 +69,6 @@ private:
     std::atomic<bool> m_stopped {false};
     const int m_pages;
     const int m_run;
-};
-
-// Helper threads taken from a budget the whole program shares, of one fewer than the machine's cores
-// (the calling thread reads too): documents read side by side, as the command-line extractor does,
-// share the cores instead of each starting a thread for every core. Given back when destroyed.
-class HelperReservation {
-public:
-    explicit HelperReservation(int wanted)
-    {
-        const int budget = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U)) - 1;
-        int busy = s_busy.load();
-        do {
-            m_count = std::clamp(budget - busy, 0, wanted);
-        } while (m_count > 0 && !s_busy.compare_exchange_weak(busy, busy + m_count));
-    }
-    HelperReservation(const HelperReservation&) = delete;
-    HelperReservation& operator=(const HelperReservation&) = delete;
-    ~HelperReservation() { s_busy.fetch_sub(m_count); }
-
-    int count() const { return m_count; }
-
-private:
-    static inline std::atomic<int> s_busy {0};
-    int m_count = 0;
 };
 
 } // namespace
