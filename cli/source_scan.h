@@ -10,6 +10,12 @@
 
 namespace tessaly::cli {
 
+// One document of a run: a file, or standard input.
+struct Source {
+    std::string path;
+    bool standardInput = false;
+};
+
 // What is kept of the addresses found in one document.
 struct ScanRules {
     std::string domainText; // the window's suffix filter; empty keeps every address

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace tessaly {
@@ -26,7 +27,8 @@ constexpr std::size_t kUtf16Sample = 4096;
 bool looksLikeUtf16LittleEndian(std::string_view bytes)
 {
     const std::size_t pairs = std::min(bytes.size(), kUtf16Sample) / 2;
-    if (pairs < 2)
+    // Most files hold no zero byte at all, which a vectorised search tells at once.
+    if (pairs < 2 || std::memchr(bytes.data(), '\0', pairs * 2) == nullptr)
         return false;
     std::size_t zeroHigh = 0;
     std::size_t zeroLow = 0;

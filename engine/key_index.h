@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/prefetch.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,6 +43,14 @@ public:
                 break;
         }
         return std::nullopt;
+    }
+
+    // Starts fetching the bucket where a lookup of `hash` begins, for a caller that knows its
+    // next keys ahead of their lookups.
+    void prefetch(std::uint32_t hash) const
+    {
+        if (!buckets_.empty())
+            prefetchCacheLine(&buckets_[homeOf(tagOf(hash))]);
     }
 
     std::uint32_t entryAt(Slot slot) const { return buckets_[slot.bucket].entries[slot.lane]; }

@@ -284,16 +284,21 @@ TEST(TessalyExtract, ClosedPipeEndsQuietly)
 TEST(TessalyExtract, ParallelReadingKeepsTheOrder)
 {
     TemporaryFolder folder;
-    for (int i = 0; i < 60; ++i)
+    // The first document is the longest, so that with several threads the later ones, which
+    // spell the shared address otherwise, are read first.
+    folder.write("doc100.txt", std::string(4 << 20, ' ') + "n0@x.org M@x.Org\n");
+    for (int i = 1; i < 60; ++i)
         folder.write("doc" + std::to_string(100 + i) + ".txt",
             std::string(static_cast<std::size_t>((i * 7919) % 5000), ' ') + "n" + std::to_string(i)
-                + "@x.org M@X.ORG\n");
+                + (i % 2 == 0 ? "@x.org M@X.ORG\n" : "@x.org m@x.org\n"));
     const Outcome one = runExtract({"-j1", "-H", folder.path().string()});
     const Outcome four = runExtract({"--jobs=4", "-H", folder.path().string()});
     EXPECT_EQ(one.out, four.out);
-    EXPECT_EQ(
-        runExtract({"-j1", folder.path().string()}).out, runExtract({"-j4", folder.path().string()}).out);
+    const std::string distinct = runExtract({"-j1", folder.path().string()}).out;
+    EXPECT_EQ(distinct, runExtract({"-j4", folder.path().string()}).out);
     EXPECT_NE(one.out.find(folder.path().string() + "/doc100.txt\tn0@x.org\n"), std::string::npos);
+    EXPECT_EQ(distinct.substr(0, 26), "n0@x.org\nM@x.Org\nn1@x.org\n");
+    EXPECT_EQ(distinct.find("M@X.ORG"), std::string::npos);
 }
 
 TEST(TessalyExtract, HelpAndManPageNameTheSameOptions)
