@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <string>
@@ -165,6 +166,26 @@ public:
 
     // One thread's share: documents in increasing order, so that its log is in the order
     // of the occurrences.
+    // Runs `work`; an exception (memory running out, say) stops the other threads and is
+    // kept for the caller, the first one only.
+    void workOrStop(ThreadLog& log)
+    {
+        try {
+            work(log);
+        } catch (...) {
+            std::lock_guard lock(failureMutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            stop_.store(true);
+        }
+    }
+
+    void rethrowFailure() const
+    {
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
     void work(ThreadLog& log)
     {
         SourceScanner scanner(rules_);
@@ -237,6 +258,8 @@ private:
     std::atomic<bool> stop_ {false};
     std::atomic<bool> found_ {false};
     std::atomic<bool> troubled_ {false};
+    std::mutex failureMutex_;
+    std::exception_ptr failure_;
 };
 
 } // namespace
@@ -256,9 +279,10 @@ Gathered gatherDistinctAddresses(const std::vector<Source>& sources, const ScanR
     {
         std::vector<std::jthread> helpers;
         for (unsigned i = 1; i < threads; ++i)
-            helpers.emplace_back([&gathering, &log = logs[i]] { gathering.work(log); });
-        gathering.work(logs[0]);
+            helpers.emplace_back([&gathering, &log = logs[i]] { gathering.workOrStop(log); });
+        gathering.workOrStop(logs[0]);
     }
+    gathering.rethrowFailure();
     if (!stopAtFirst)
         gathering.printInOrder(logs, print);
     return gathering.outcome();

@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,5 +33,12 @@ int main(int argc, char* argv[])
         std::cout << "tessaly-extract " << tessaly::product::kVersion << '\n';
         return std::cout.flush() ? 0 : kExitTrouble;
     }
-    return runExtraction(options);
+    try {
+        return runExtraction(options);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tessaly-extract: out of memory\n";
+    } catch (const std::length_error&) {
+        std::cerr << "tessaly-extract: out of memory\n";
+    }
+    return kExitTrouble;
 }
