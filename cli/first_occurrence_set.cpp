@@ -29,7 +29,8 @@ struct FirstOccurrenceSet::Shard {
     std::string_view viewOf(const Entry& entry) const { return {entry.data, entry.size}; }
 
     std::mutex mutex;
-    KeyIndex index;
+    // A run's set often grows to hundreds of thousands of keys.
+    KeyIndex index {4};
     BulkArray<Entry> entries;
 };
 

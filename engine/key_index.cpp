@@ -47,7 +47,7 @@ void KeyIndex::place(std::uint32_t tag, std::uint32_t entry)
 void KeyIndex::grow()
 {
     std::vector<Bucket> old
-        = std::exchange(buckets_, std::vector<Bucket>(std::max<std::size_t>(8, buckets_.size() * 2)));
+        = std::exchange(buckets_, std::vector<Bucket>(std::max<std::size_t>(8, buckets_.size() * growth_)));
     for (const Bucket& bucket : old) {
         for (unsigned lane = 0; lane < kLanes; ++lane) {
             if (bucket.tags[lane] != 0)

@@ -19,6 +19,14 @@ namespace tessaly {
 // lookups in a large table overlap their cache misses.
 class KeyIndex {
 public:
+    KeyIndex() = default;
+    // A table that fills grows `growth` times larger, moving every entry; more than the usual
+    // doubling spends memory to save moves, for a caller whose table grows large quickly.
+    explicit KeyIndex(unsigned growth)
+        : growth_(growth)
+    {
+    }
+
     struct Slot {
         std::size_t bucket;
         unsigned lane;
@@ -107,6 +115,7 @@ private:
 
     std::vector<Bucket> buckets_;
     std::size_t size_ = 0;
+    unsigned growth_ = 2;
 };
 
 } // namespace tessaly
