@@ -1,24 +1,30 @@
 #include "document/ocr_engine.h"
 
-#include <leptonica/allheaders.h>
-#include <mutex>
-#include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
-#include <vector>
+#include "document/ocr_library.h"
 
-// From the OpenMP runtime that the OCR library links.
-extern "C" void omp_set_max_active_levels(int levels);
+#include <mutex>
+#include <vector>
 
 namespace tessaly {
 
 void PixDeleter::operator()(Pix* pix) const
 {
-    pixDestroy(&pix);
+    // A picture exists only once the library is loaded.
+    ocrLibrary()->destroyPicture(&pix);
 }
 
 struct OcrEngine::Impl {
-    tesseract::TessBaseAPI api;
+    explicit Impl(const OcrLibrary& library)
+        : ocr(library)
+        , api(library.createApi())
+    {
+    }
+    ~Impl() { ocr.deleteApi(api); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    const OcrLibrary& ocr;
+    TessBaseAPI* api;
 };
 
 namespace {
@@ -50,35 +56,56 @@ bool isLetterOrDigit(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// Text the library made, which it frees.
+struct LibraryText {
+    LibraryText(const OcrLibrary& library, char* made)
+        : ocr(library)
+        , text(made)
+    {
+    }
+    ~LibraryText() { ocr.deleteText(text); }
+    LibraryText(const LibraryText&) = delete;
+    LibraryText& operator=(const LibraryText&) = delete;
+
+    const OcrLibrary& ocr;
+    char* text;
+};
+
+struct IteratorDeleter {
+    const OcrLibrary* ocr;
+    void operator()(TessResultIterator* iterator) const { ocr->deleteIterator(iterator); }
+};
+using IteratorPtr = std::unique_ptr<TessResultIterator, IteratorDeleter>;
+
 // Whether OCR doubts the first letter or digit before the "@" of the word at `word`.
-bool doubtsFirstAddressLetter(const tesseract::ResultIterator& word)
+bool doubtsFirstAddressLetter(const OcrLibrary& ocr, TessResultIterator* word)
 {
-    tesseract::ResultIterator symbol(word);
+    const IteratorPtr symbol(ocr.copyIterator(word), IteratorDeleter {&ocr});
     for (;;) {
-        const std::unique_ptr<char[]> text(symbol.GetUTF8Text(tesseract::RIL_SYMBOL));
-        if (text && text[0] == '@')
+        const LibraryText text {ocr, ocr.iteratorText(symbol.get(), tesseract::RIL_SYMBOL)};
+        if (text.text != nullptr && text.text[0] == '@')
             return false;
-        if (text && isLetterOrDigit(text[0]))
-            return symbol.Confidence(tesseract::RIL_SYMBOL) < kSureFirstLetter;
-        if (symbol.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL)
-            || !symbol.Next(tesseract::RIL_SYMBOL))
+        if (text.text != nullptr && isLetterOrDigit(text.text[0]))
+            return ocr.confidence(symbol.get(), tesseract::RIL_SYMBOL) < kSureFirstLetter;
+        if (ocr.isAtFinalElement(ocr.pageIterator(symbol.get()), tesseract::RIL_WORD, tesseract::RIL_SYMBOL)
+            || !ocr.next(symbol.get(), tesseract::RIL_SYMBOL))
             return false;
     }
 }
 
 // The words holding an "@" whose first address letter OCR doubts, in reading order.
-std::vector<std::string> doubtfulAddressWords(tesseract::TessBaseAPI& api)
+std::vector<std::string> doubtfulAddressWords(const OcrLibrary& ocr, TessBaseAPI* api)
 {
     std::vector<std::string> words;
-    const std::unique_ptr<tesseract::ResultIterator> word(api.GetIterator());
+    const IteratorPtr word(ocr.getIterator(api), IteratorDeleter {&ocr});
     if (!word)
         return words;
     do {
-        const std::unique_ptr<char[]> text(word->GetUTF8Text(tesseract::RIL_WORD));
-        if (text && std::string_view(text.get()).find('@') != std::string_view::npos
-            && doubtsFirstAddressLetter(*word))
-            words.emplace_back(text.get());
-    } while (word->Next(tesseract::RIL_WORD));
+        const LibraryText text {ocr, ocr.iteratorText(word.get(), tesseract::RIL_WORD)};
+        if (text.text != nullptr && std::string_view(text.text).find('@') != std::string_view::npos
+            && doubtsFirstAddressLetter(ocr, word.get()))
+            words.emplace_back(text.text);
+    } while (ocr.next(word.get(), tesseract::RIL_WORD));
     return words;
 }
 
@@ -108,7 +135,8 @@ std::string dropOcrWords(std::string_view text, const std::vector<std::string>& 
 void limitOcrToCallingThread()
 {
     // A parallel region opened at nesting level 0 with at most 0 active levels runs on one thread.
-    omp_set_max_active_levels(0);
+    if (const OcrLibrary* ocr = ocrLibrary())
+        ocr->setMaxActiveLevels(0);
 }
 
 OcrEngine::OcrEngine(std::unique_ptr<Impl> impl)
@@ -118,7 +146,7 @@ OcrEngine::OcrEngine(std::unique_ptr<Impl> impl)
 
 OcrEngine::~OcrEngine()
 {
-    impl_->api.End();
+    impl_->ocr.end(impl_->api);
 }
 
 std::unique_ptr<OcrEngine> OcrEngine::acquire()
@@ -131,15 +159,18 @@ std::unique_ptr<OcrEngine> OcrEngine::acquire()
             return engine;
         }
     }
-    auto impl = std::make_unique<Impl>();
-    // The library's diagnostics ("Estimating resolution as ...") are not for the user.
-    impl->api.SetVariable("debug_file", "/dev/null");
-    if (impl->api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+    const OcrLibrary* ocr = ocrLibrary();
+    if (ocr == nullptr)
         return nullptr;
-    impl->api.SetPageSegMode(tesseract::PSM_AUTO);
+    auto impl = std::make_unique<Impl>(*ocr);
+    // The library's diagnostics ("Estimating resolution as ...") are not for the user.
+    ocr->setVariable(impl->api, "debug_file", "/dev/null");
+    if (ocr->init(impl->api, nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+        return nullptr;
+    ocr->setPageSegMode(impl->api, tesseract::PSM_AUTO);
     // Lines read with little confidence are not read again as light text on a dark ground: that
     // costs time on every noisy scan, and addresses are printed dark on light.
-    impl->api.SetVariable("tessedit_do_invert", "0");
+    ocr->setVariable(impl->api, "tessedit_do_invert", "0");
 
     return std::unique_ptr<OcrEngine>(new OcrEngine(std::move(impl)));
 }
@@ -148,7 +179,7 @@ void OcrEngine::release(std::unique_ptr<OcrEngine> engine)
 {
     if (!engine)
         return;
-    engine->impl_->api.Clear();
+    engine->impl_->ocr.clear(engine->impl_->api);
     std::lock_guard lock(poolMutex);
     if (idleEngines == nullptr)
         idleEngines = &makeIdleEngines();
@@ -157,20 +188,23 @@ void OcrEngine::release(std::unique_ptr<OcrEngine> engine)
 
 std::string OcrEngine::read(const Pix& page, int resolution, const LoadOptions& options)
 {
-    tesseract::TessBaseAPI& api = impl_->api;
-    api.SetImage(const_cast<Pix*>(&page));
+    const OcrLibrary& ocr = impl_->ocr;
+    TessBaseAPI* api = impl_->api;
+    ocr.setImage(api, const_cast<Pix*>(&page));
     if (resolution > 0)
-        api.SetSourceResolution(resolution);
-    tesseract::ETEXT_DESC monitor;
-    monitor.cancel = cancelRecognition;
-    monitor.cancel_this = const_cast<LoadOptions*>(&options);
-    if (api.Recognize(&monitor) != 0 || options.cancelRequested()) {
-        api.Clear();
+        ocr.setSourceResolution(api, resolution);
+    const std::unique_ptr<ETEXT_DESC, decltype(ocr.deleteMonitor)> monitor(
+        ocr.createMonitor(), ocr.deleteMonitor);
+    ocr.setCancelFunction(monitor.get(), cancelRecognition);
+    ocr.setCancelArgument(monitor.get(), const_cast<LoadOptions*>(&options));
+    if (ocr.recognize(api, monitor.get()) != 0 || options.cancelRequested()) {
+        ocr.clear(api);
         return {};
     }
-    std::unique_ptr<char[]> read(api.GetUTF8Text());
-    std::string text = read ? dropOcrWords(read.get(), doubtfulAddressWords(api)) : std::string();
-    api.Clear();
+    const LibraryText read {ocr, ocr.getText(api)};
+    std::string text
+        = read.text != nullptr ? dropOcrWords(read.text, doubtfulAddressWords(ocr, api)) : std::string();
+    ocr.clear(api);
     return text;
 }
 

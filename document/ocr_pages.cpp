@@ -1,6 +1,7 @@
 #include "document/ocr_pages.h"
 
 #include "document/helper_reservation.h"
+#include "document/ocr_library.h"
 
 #include <algorithm>
 #include <atomic>
@@ -85,6 +86,11 @@ OcrPagesText readPagesByOcr(
     OcrRun run(count, options);
     if (count <= 0)
         return run.result();
+    if (ocrLibrary() == nullptr) {
+        OcrPagesText missing;
+        missing.error = kOcrLibraryMissingError;
+        return missing;
+    }
     const HelperReservation helpers(
         std::min(count, static_cast<int>(std::thread::hardware_concurrency())) - 1);
     std::vector<OcrPageSource> sources;

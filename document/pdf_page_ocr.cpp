@@ -1,11 +1,11 @@
 #include "document/pdf_page_ocr.h"
 
+#include "document/ocr_library.h"
 #include "document/ocr_pages.h"
 #include "document/ocr_text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <leptonica/allheaders.h>
 #include <memory>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -22,18 +22,18 @@ constexpr double kMostPixels = 60e6;
 constexpr unsigned char kInk = 160;
 
 // The page's grey picture as a Leptonica picture, or nothing when it holds no ink at all.
-PixPtr toPicture(const poppler::image& image, int resolution)
+PixPtr toPicture(const OcrLibrary& ocr, const poppler::image& image, int resolution)
 {
     const int width = image.width();
     const int height = image.height();
     const int stride = image.bytes_per_row();
     const auto* data = reinterpret_cast<const unsigned char*>(image.const_data());
-    PixPtr picture(pixCreate(width, height, 8));
+    PixPtr picture(ocr.createPicture(width, height, 8));
     if (!picture)
         return nullptr;
-    pixSetResolution(picture.get(), resolution, resolution);
-    l_uint32* words = pixGetData(picture.get());
-    const int wordsPerLine = pixGetWpl(picture.get());
+    ocr.setResolution(picture.get(), resolution, resolution);
+    l_uint32* words = ocr.pictureData(picture.get());
+    const int wordsPerLine = ocr.wordsPerLine(picture.get());
     bool ink = false;
     for (int y = 0; y < height; ++y) {
         const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
@@ -47,7 +47,7 @@ PixPtr toPicture(const poppler::image& image, int resolution)
 }
 
 // The picture of one page for OCR, or an empty one when it is blank or cannot be rendered.
-OcrPage renderForOcr(const poppler::page& page)
+OcrPage renderForOcr(const OcrLibrary& ocr, const poppler::page& page)
 {
     const poppler::rectf box = page.page_rect();
     const double inches = std::max(box.width(), 1.0) * std::max(box.height(), 1.0) / (72.0 * 72.0);
@@ -60,7 +60,7 @@ OcrPage renderForOcr(const poppler::page& page)
     const poppler::image image = renderer.render_page(&page, resolution, resolution);
     if (!image.is_valid())
         return {};
-    return OcrPage {toPicture(image, static_cast<int>(resolution)), static_cast<int>(resolution)};
+    return OcrPage {toPicture(ocr, image, static_cast<int>(resolution)), static_cast<int>(resolution)};
 }
 
 } // namespace
@@ -71,12 +71,13 @@ PdfOcrPages readPdfPagesByOcr(
     const auto openSource = [bytes, &indexes]() -> OcrPageSource {
         std::shared_ptr<poppler::document> document(
             poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
-        return [document, &indexes](int index) -> OcrPage {
-            if (!document)
+        const OcrLibrary* ocr = ocrLibrary();
+        return [document, ocr, &indexes](int index) -> OcrPage {
+            if (!document || ocr == nullptr)
                 return {};
             const std::unique_ptr<poppler::page> page(
                 document->create_page(indexes[static_cast<std::size_t>(index)]));
-            return page ? renderForOcr(*page) : OcrPage {};
+            return page ? renderForOcr(*ocr, *page) : OcrPage {};
         };
     };
     OcrPagesText read = readPagesByOcr(static_cast<int>(indexes.size()), openSource, options);

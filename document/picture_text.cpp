@@ -1,9 +1,8 @@
 #include "document/picture_text.h"
 
+#include "document/ocr_library.h"
 #include "document/ocr_pages.h"
 #include "document/ocr_text.h"
-
-#include <leptonica/allheaders.h>
 
 namespace tessaly {
 namespace {
@@ -21,22 +20,22 @@ bool isTiff(std::string_view bytes)
 }
 
 // Every page of the picture, each its own copy so that threads never share one.
-std::vector<PixPtr> decodePages(std::string_view bytes)
+std::vector<PixPtr> decodePages(const OcrLibrary& ocr, std::string_view bytes)
 {
     // The library reports every problem on the standard error stream; the loader reports the outcome.
-    setMsgSeverity(L_SEVERITY_NONE);
+    ocr.setMessageSeverity(L_SEVERITY_NONE);
     const auto* data = reinterpret_cast<const l_uint8*>(bytes.data());
     std::vector<PixPtr> pages;
     if (isTiff(bytes)) {
-        PIXA* all = pixaReadMemMultipageTiff(data, bytes.size());
+        PIXA* all = ocr.readTiffPages(data, bytes.size());
         if (all == nullptr)
             return pages;
-        const l_int32 count = pixaGetCount(all);
+        const l_int32 count = ocr.pageCount(all);
         for (l_int32 i = 0; i < count; ++i)
-            pages.emplace_back(pixaGetPix(all, i, L_COPY));
-        pixaDestroy(&all);
+            pages.emplace_back(ocr.page(all, i, L_COPY));
+        ocr.destroyPages(&all);
     } else {
-        pages.emplace_back(pixReadMem(data, bytes.size()));
+        pages.emplace_back(ocr.readPicture(data, bytes.size()));
     }
     std::erase_if(pages, [](const PixPtr& page) { return !page; });
     return pages;
@@ -51,14 +50,17 @@ DocumentText pictureToText(std::string_view bytes, const LoadOptions& options)
         skipped.ok = true;
         return skipped;
     }
-    std::vector<PixPtr> pages = decodePages(bytes);
+    const OcrLibrary* ocr = ocrLibrary();
+    if (ocr == nullptr)
+        return failure(kOcrLibraryMissingError);
+    std::vector<PixPtr> pages = decodePages(*ocr, bytes);
     if (pages.empty())
         return failure(kPictureDamagedError);
 
-    const auto source = [&pages]() -> OcrPageSource {
-        return [&pages](int index) {
+    const auto source = [&pages, ocr]() -> OcrPageSource {
+        return [&pages, ocr](int index) {
             PixPtr& picture = pages[static_cast<std::size_t>(index)];
-            const int resolution = pixGetXRes(picture.get());
+            const int resolution = ocr->horizontalResolution(picture.get());
             return OcrPage {std::move(picture), resolution};
         };
     };
