@@ -60,6 +60,13 @@ Outcome runExtract(const std::vector<std::string>& arguments, const std::string&
     return run;
 }
 
+// A file of the test data, `relative` to its folder.
+std::string testData(const std::string& relative)
+{
+    const char* const folder = std::getenv("TESSALY_TEST_DATA");
+    return std::string(folder != nullptr ? folder : "tests/data") + "/" + relative;
+}
+
 // A small collection: two documents in nested folders and a link that the walk must skip.
 class ExtractFolder : public ::testing::Test {
 protected:
@@ -196,11 +203,9 @@ TEST(TessalyExtract, QuietPrintsNothingAndTellsByStatus)
 // Documents of other formats go through the window's loader and recognizer.
 TEST(TessalyExtract, DocumentsGiveTheLoadersAddresses)
 {
-    const std::string data
-        = std::getenv("TESSALY_TEST_DATA") ? std::getenv("TESSALY_TEST_DATA") : "tests/data";
     for (const char* name :
         {"letter.pdf", "letter.docx", "letter.rtf", "letter-utf16le-bom.txt", "contacts.xls"}) {
-        const std::string path = data + "/document/" + name;
+        const std::string path = testData(std::string("document/") + name);
         const DocumentText loaded = loadDocumentText(path);
         ASSERT_TRUE(loaded.ok) << name;
         ResultList expected;
@@ -219,9 +224,7 @@ TEST(TessalyExtract, DocumentsGiveTheLoadersAddresses)
 // Pictures and scanned PDF pages are read by OCR, unless --no-ocr skips them.
 TEST(TessalyExtract, ScansAreReadByOcrUnlessSkipped)
 {
-    const std::string scans
-        = std::string(std::getenv("TESSALY_TEST_DATA") ? std::getenv("TESSALY_TEST_DATA") : "tests/data")
-        + "/document/scans/";
+    const std::string scans = testData("document/scans/");
     const Outcome card = runExtract({scans + "card.png"});
     EXPECT_EQ(card.status, 0);
     EXPECT_EQ(card.out,
@@ -232,6 +235,30 @@ TEST(TessalyExtract, ScansAreReadByOcrUnlessSkipped)
     EXPECT_EQ(skipped.out, "");
     EXPECT_EQ(
         runExtract({"--no-ocr", scans + "mixed.pdf"}).out, "office@example.com\nlast.page@example.net\n");
+}
+
+// Where the OCR engine cannot be loaded, a picture fails with that reason and the other
+// documents are still read.
+TEST(TessalyExtract, WithoutTheOcrLibraryAPictureFailsAndTheRestIsRead)
+{
+    TemporaryFolder folder;
+    // An empty file under the engine's name is found first and cannot be loaded.
+    folder.write(TESSALY_TESSERACT_SONAME, "");
+    const std::string text = folder.write("note.txt", "ann@example.com\n");
+    const char* const saved = std::getenv("LD_LIBRARY_PATH");
+    const std::string savedPath = saved != nullptr ? saved : "";
+    ::setenv("LD_LIBRARY_PATH", folder.path().c_str(), 1);
+    const Outcome run = runExtract({testData("document/scans/card.png"), text});
+    if (saved != nullptr)
+        ::setenv("LD_LIBRARY_PATH", savedPath.c_str(), 1);
+    else
+        ::unsetenv("LD_LIBRARY_PATH");
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "ann@example.com\n");
+    EXPECT_NE(run.err.find("card.png: Text recognition is not available: its library could not be loaded."),
+        std::string::npos)
+        << run.err;
 }
 
 // A text larger than the reading block, with addresses across every block edge, gives
