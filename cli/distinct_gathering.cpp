@@ -26,32 +26,27 @@ struct Run {
     std::size_t end = 0;
 };
 
-// What one thread found: each occurrence that was, when it was added, its key's first, with
-// its own spelling, in the order the thread read them; and the occurrences its adding
-// displaced. A displaced occurrence may lie in any thread's log, and is passed over at the end.
+// What one thread found: the entries of the occurrences that were, when they were added,
+// their key's first, in the order the thread read them. An entry that an earlier occurrence
+// took over later on names another document, and is passed over at the end.
 struct ThreadLog {
-    struct Record {
-        Occurrence at;
-        const char* text;
-        std::size_t size;
-    };
+    using Record = const FirstOccurrenceSet::Entry*;
 
     std::size_t number = 0;
-    BulkMemory memory; // the texts of the records, and the set's entries this thread added
+    BulkMemory memory; // the records, and the set's entries and texts this thread added
     BulkArray<Record, 12> records;
-    std::vector<Occurrence> displaced;
     std::size_t document = kNoDocument; // the document whose run is open
 
     static constexpr std::size_t kNoDocument = static_cast<std::size_t>(-1);
 
-    void append(Occurrence at, const char* text, std::size_t size, std::vector<Run>& runs)
+    void append(std::size_t at, Record record, std::vector<Run>& runs)
     {
-        if (at.document != document) {
+        if (at != document) {
             close(runs);
-            document = at.document;
+            document = at;
             runs[document] = {number, records.size(), records.size()};
         }
-        records.append({at, text, size}, memory);
+        records.append(record, memory);
     }
     void close(std::vector<Run>& runs)
     {
@@ -121,10 +116,10 @@ public:
         addresses_.clear();
         for (const Pending& pending : pending_)
             addresses_.push_back({std::string_view(text_).substr(pending.offset, pending.size), pending.at});
-        set.add(addresses_, first_, log.displaced, log.memory);
+        set.add(addresses_, first_, log.memory);
         for (std::size_t i = 0; i < addresses_.size(); ++i) {
             if (first_[i] != nullptr)
-                log.append(addresses_[i].at, first_[i], addresses_[i].text.size(), runs);
+                log.append(addresses_[i].at.document, first_[i], runs);
         }
         pending_.clear();
         text_.clear();
@@ -139,7 +134,7 @@ private:
     std::vector<Pending> pending_;
     std::string text_;
     std::vector<FirstOccurrenceSet::Address> addresses_;
-    std::vector<const char*> first_;
+    std::vector<const FirstOccurrenceSet::Entry*> first_;
 };
 
 template<typename Visit> void forEachLine(std::string_view lines, Visit visit)
@@ -223,23 +218,16 @@ public:
     }
 
     // Once every thread is done: the first occurrences, document by document, less those
-    // that an earlier one displaced later on.
-    void printInOrder(std::vector<ThreadLog>& logs, const std::function<bool(std::string_view)>& print)
+    // that an earlier one took over later on. A document is first for a key at most once,
+    // as one thread reads it in order, so an entry that still names it holds its occurrence.
+    void printInOrder(const std::vector<ThreadLog>& logs, const std::function<bool(std::string_view)>& print)
     {
-        std::vector<Occurrence> displaced;
-        for (ThreadLog& log : logs)
-            displaced.insert(displaced.end(), log.displaced.begin(), log.displaced.end());
-        std::sort(displaced.begin(), displaced.end());
-        auto nextDisplaced = displaced.begin();
-        for (const Run& run : runs_) {
+        for (std::size_t document = 0; document < runs_.size(); ++document) {
+            const Run& run = runs_[document];
             const ThreadLog& log = logs[run.log];
             for (std::size_t r = run.begin; r < run.end; ++r) {
-                const ThreadLog::Record& record = log.records[r];
-                while (nextDisplaced != displaced.end() && *nextDisplaced < record.at)
-                    ++nextDisplaced;
-                if (nextDisplaced != displaced.end() && *nextDisplaced == record.at)
-                    continue;
-                if (!print(std::string_view(record.text, record.size)))
+                const FirstOccurrenceSet::Entry& entry = *log.records[r];
+                if (entry.first.document == document && !print(entry.text()))
                     return;
             }
         }

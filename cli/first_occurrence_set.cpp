@@ -19,15 +19,6 @@ constexpr std::size_t kTextLead = 4;
 } // namespace
 
 struct FirstOccurrenceSet::Shard {
-    // Keys compare without regard to case, so any spelling of the key serves.
-    struct Entry {
-        const char* data;
-        std::size_t size;
-        Occurrence first;
-    };
-
-    std::string_view viewOf(const Entry& entry) const { return {entry.data, entry.size}; }
-
     std::mutex mutex;
     // A run's set often grows to hundreds of thousands of keys.
     KeyIndex index {4};
@@ -38,8 +29,7 @@ struct FirstOccurrenceSet::Shard {
 struct FirstOccurrenceSet::Batch {
     std::span<const Address> addresses;
     std::span<const std::uint32_t> hashes;
-    std::vector<const char*>& first;
-    std::vector<Occurrence>& displaced;
+    std::vector<const Entry*>& first;
     BulkMemory& memory;
 };
 
@@ -52,8 +42,8 @@ FirstOccurrenceSet::FirstOccurrenceSet()
 
 FirstOccurrenceSet::~FirstOccurrenceSet() = default;
 
-void FirstOccurrenceSet::add(std::span<const Address> addresses, std::vector<const char*>& first,
-    std::vector<Occurrence>& displaced, BulkMemory& memory)
+void FirstOccurrenceSet::add(
+    std::span<const Address> addresses, std::vector<const Entry*>& first, BulkMemory& memory)
 {
     first.assign(addresses.size(), nullptr);
     // The batch's members in shard order, each shard's in batch order, so that a key met
@@ -74,7 +64,7 @@ void FirstOccurrenceSet::add(std::span<const Address> addresses, std::vector<con
     for (std::size_t i = 0; i < addresses.size(); ++i)
         members[fill[shardOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
 
-    const Batch batch {addresses, hashes, first, displaced, memory};
+    const Batch batch {addresses, hashes, first, memory};
     const auto membersOf = [&](std::size_t s) {
         return std::span<const std::uint32_t>(members.data() + starts[s], starts[s + 1] - starts[s]);
     };
@@ -124,15 +114,17 @@ void FirstOccurrenceSet::addToShard(Shard& shard, const Batch& batch, std::span<
         const std::uint32_t i = members[j];
         const Address& address = batch.addresses[i];
         const std::uint32_t hash = hashes[i];
+        // Keys compare without regard to case, so any spelling of the key serves.
         const auto sameKey = [&](std::uint32_t entry) {
-            return equalIgnoringAsciiCase(address.text, shard.viewOf(shard.entries[entry]));
+            return equalIgnoringAsciiCase(address.text, shard.entries[entry].text());
         };
         if (const std::optional<KeyIndex::Slot> slot = shard.index.find(hash, sameKey)) {
-            Shard::Entry& entry = shard.entries[shard.index.entryAt(*slot)];
+            Entry& entry = shard.entries[shard.index.entryAt(*slot)];
             if (address.at < entry.first) {
-                batch.displaced.push_back(entry.first);
+                entry.data = batch.memory.copy(address.text.data(), address.text.size());
+                entry.size = address.text.size();
                 entry.first = address.at;
-                batch.first[i] = batch.memory.copy(address.text.data(), address.text.size());
+                batch.first[i] = &entry;
             }
             continue;
         }
@@ -140,9 +132,8 @@ void FirstOccurrenceSet::addToShard(Shard& shard, const Batch& batch, std::span<
             throw std::length_error("too many distinct addresses");
         const char* text = batch.memory.copy(address.text.data(), address.text.size());
         const auto number = static_cast<std::uint32_t>(shard.entries.size());
-        shard.entries.append({text, address.text.size(), address.at}, batch.memory);
+        batch.first[i] = &shard.entries.append({text, address.text.size(), address.at}, batch.memory);
         shard.index.insert(hash, number);
-        batch.first[i] = text;
     }
 }
 

@@ -37,6 +37,15 @@ public:
         Occurrence at;
     };
 
+    // A key's first occurrence so far, with its spelling there. Entries never move.
+    struct Entry {
+        const char* data;
+        std::size_t size;
+        Occurrence first;
+
+        std::string_view text() const { return {data, size}; }
+    };
+
     FirstOccurrenceSet();
     ~FirstOccurrenceSet();
     FirstOccurrenceSet(const FirstOccurrenceSet&) = delete;
@@ -44,10 +53,11 @@ public:
 
     // Adds a batch; any thread may call it at any time, each with its own `memory`, which
     // must last as long as the set. When `batch[i]` is now its key's first occurrence,
-    // `first[i]` is a copy of its text in `memory`; otherwise null. The occurrences that the
-    // batch took that place from are appended to `displaced`.
-    void add(std::span<const Address> batch, std::vector<const char*>& first,
-        std::vector<Occurrence>& displaced, BulkMemory& memory);
+    // `first[i]` is its key's entry; otherwise null. An entry may be taken over by another
+    // thread at any time, so it is read only once every thread is done: it still holds
+    // `batch[i]` unless an earlier occurrence took it over. Each document's occurrences of
+    // a key must arrive in their order, so a document is first for a key at most once.
+    void add(std::span<const Address> batch, std::vector<const Entry*>& first, BulkMemory& memory);
 
 private:
     struct Shard;

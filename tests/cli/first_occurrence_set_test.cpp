@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,24 +30,25 @@ TEST(FirstOccurrenceSet, AnEarlierOccurrenceThatArrivesLaterTakesTheEntryOver)
 {
     FirstOccurrenceSet set;
     BulkMemory memory;
-    std::vector<const char*> first;
-    std::vector<Occurrence> displaced;
+    std::vector<const FirstOccurrenceSet::Entry*> first;
 
     const FirstOccurrenceSet::Address late[] = {{"Ann@X.org", {5, 0}}};
-    set.add(late, first, displaced, memory);
+    set.add(late, first, memory);
     ASSERT_NE(first[0], nullptr);
-    EXPECT_EQ(std::string(first[0], 9), "Ann@X.org");
+    const FirstOccurrenceSet::Entry* const ann = first[0];
+    EXPECT_EQ(ann->text(), "Ann@X.org");
 
     // Document 2 was read after document 5; within one batch, the earlier of two spellings counts.
     const FirstOccurrenceSet::Address early[]
         = {{"ann@x.ORG", {2, 3}}, {"ANN@X.ORG", {2, 7}}, {"bob@y.org", {2, 8}}, {"ann@x.org", {9, 0}}};
-    set.add(early, first, displaced, memory);
-    ASSERT_NE(first[0], nullptr);
-    EXPECT_EQ(std::string(first[0], 9), "ann@x.ORG");
+    set.add(early, first, memory);
+    EXPECT_EQ(first[0], ann);
+    EXPECT_EQ(ann->text(), "ann@x.ORG");
+    EXPECT_EQ(ann->first, (Occurrence {2, 3}));
     EXPECT_EQ(first[1], nullptr);
-    EXPECT_NE(first[2], nullptr);
+    ASSERT_NE(first[2], nullptr);
+    EXPECT_EQ(first[2]->text(), "bob@y.org");
     EXPECT_EQ(first[3], nullptr);
-    EXPECT_EQ(displaced, (std::vector<Occurrence> {{5, 0}}));
 }
 
 // Threads that add documents in any order and in batches of any size end with what one pass
@@ -79,8 +79,7 @@ TEST(FirstOccurrenceSet, ThreadsAddingInAnyOrderAgreeWithOnePassInOrder)
     std::shuffle(order.begin(), order.end(), random);
     constexpr std::size_t kThreads = 4;
     FirstOccurrenceSet set;
-    std::vector<std::vector<Kept>> firsts(kThreads);
-    std::vector<std::vector<Occurrence>> displaced(kThreads);
+    std::vector<std::vector<std::pair<Occurrence, const FirstOccurrenceSet::Entry*>>> firsts(kThreads);
     std::vector<std::unique_ptr<BulkMemory>> memories;
     for (std::size_t t = 0; t < kThreads; ++t)
         memories.push_back(std::make_unique<BulkMemory>());
@@ -90,12 +89,12 @@ TEST(FirstOccurrenceSet, ThreadsAddingInAnyOrderAgreeWithOnePassInOrder)
             threads.emplace_back([&, t] {
                 std::mt19937 sizes(static_cast<unsigned>(t));
                 std::vector<FirstOccurrenceSet::Address> batch;
-                std::vector<const char*> first;
+                std::vector<const FirstOccurrenceSet::Entry*> first;
                 const auto flush = [&] {
-                    set.add(batch, first, displaced[t], *memories[t]);
+                    set.add(batch, first, *memories[t]);
                     for (std::size_t i = 0; i < batch.size(); ++i) {
                         if (first[i] != nullptr)
-                            firsts[t].push_back({batch[i].at, std::string(first[i], batch[i].text.size())});
+                            firsts[t].emplace_back(batch[i].at, first[i]);
                     }
                     batch.clear();
                 };
@@ -115,18 +114,22 @@ TEST(FirstOccurrenceSet, ThreadsAddingInAnyOrderAgreeWithOnePassInOrder)
         }
     }
 
-    std::set<Occurrence> passedOver;
-    for (const std::vector<Occurrence>& some : displaced)
-        passedOver.insert(some.begin(), some.end());
+    // An entry that a later arrival took over no longer holds the occurrence logged with it.
     std::map<std::string, Kept> kept;
-    for (const std::vector<Kept>& some : firsts) {
-        for (const Kept& first : some) {
-            if (passedOver.count(first.at) == 0) {
-                EXPECT_TRUE(kept.emplace(lowered(first.text), first).second) << first.text << " kept twice";
+    std::size_t takenOver = 0;
+    for (const auto& some : firsts) {
+        for (const auto& [at, entry] : some) {
+            if (entry->first != at) {
+                // The extractor tells a taken-over entry by its document alone.
+                EXPECT_NE(entry->first.document, at.document) << "a document was first twice for one key";
+                ++takenOver;
+                continue;
             }
+            const std::string text(entry->text());
+            EXPECT_TRUE(kept.emplace(lowered(text), Kept {at, text}).second) << text << " kept twice";
         }
     }
-    EXPECT_GT(passedOver.size(), 0u) << "no document arrived after a later one took its key";
+    EXPECT_GT(takenOver, 0u) << "no document arrived after a later one took its key";
     EXPECT_EQ(kept, expected);
 }
 
