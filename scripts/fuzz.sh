@@ -53,10 +53,13 @@ build mime_message_fuzzer $(pkg-config --cflags --libs gmime-3.0 libxml-2.0) -- 
   "$document/html_text.cpp"
 build html_text_fuzzer $(pkg-config --cflags --libs libxml-2.0) -- "$root/tests/fuzz/html_text_fuzzer.cpp" \
   "$document/html_text.cpp"
-build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp tesseract lept) -lgomp -pthread -- \
+# The OCR libraries are opened by the name the dynamic linker knows them under, as in the build.
+soname() { objdump -p "$(pkg-config --variable=libdir "$1")/lib$1.so" | awk '$1 == "SONAME" { print $2 }'; }
+build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp) $(pkg-config --cflags tesseract lept) -ldl -pthread \
+  -DTESSALY_TESSERACT_LIBRARY="\"$(soname tesseract)\"" -DTESSALY_LEPTONICA_LIBRARY="\"$(soname lept)\"" -- \
   "$root/tests/fuzz/pdf_text_fuzzer.cpp" "$document/pdf_text.cpp" "$document/pdf_pages.cpp" \
   "$document/tex_math_fonts.cpp" "$document/pdf_page_ocr.cpp" "$document/ocr_pages.cpp" "$document/ocr_engine.cpp" \
-  "$document/ocr_text.cpp" "$document/text_encoding.cpp"
+  "$document/ocr_library.cpp" "$document/ocr_text.cpp" "$document/text_encoding.cpp"
 
 run rtf_to_text_fuzzer "$fixtures"/*.rtf
 run office_package_fuzzer "$fixtures"/*.docx "$fixtures"/*.xlsx "$fixtures"/*.pptx "$fixtures"/*.odt \
