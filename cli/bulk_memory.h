@@ -8,10 +8,10 @@
 namespace tessaly::cli {
 
 // Memory for a run's data, which grows to tens of megabytes and is freed only when the run
-// ends. It is taken from the system in regions that the kernel is asked to back with huge
-// pages: with ordinary pages, each 4 KiB of a growing table costs its own page fault, and
-// those faults outweighed the work on the table. Pieces are handed out in order and never
-// given back one by one. One thread uses it at a time.
+// ends. It is taken from the system in regions, whose pages are backed a few hundred at a
+// time ahead of their use: page faults, one for every 4 KiB of a growing table, had
+// outweighed the work on the table. Pieces are handed out in order and never given back
+// one by one. One thread uses it at a time.
 class BulkMemory {
 public:
     BulkMemory() = default;
@@ -28,10 +28,12 @@ public:
 
 private:
     void addRegion(std::size_t atLeast);
+    void makeReady();
 
     std::vector<std::pair<void*, std::size_t>> regions_; // as mapped, for unmapping
     char* free_ = nullptr;
     std::size_t left_ = 0;
+    char* ready_ = nullptr; // where the pages backed ahead of use end
     std::size_t nextRegionSize_ = 0;
 };
 
