@@ -114,6 +114,13 @@ void writeFile(const fs::path& path, const std::string& content)
     std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
+// Writes the new inputs out before anything is timed: writing them back while the
+// commands run would slow whichever command it overlapped.
+void settle()
+{
+    ::sync();
+}
+
 struct Best {
     Timing best;
     void add(const Timing& timing)
@@ -143,6 +150,7 @@ void benchSmall(const std::string& extract, const fs::path& work, int repeats)
         maker.append(text, 10000);
         writeFile(sub / ("f" + std::to_string(i) + ".txt"), text);
     }
+    settle();
     Best ours;
     Best grep;
     Best rg;
@@ -188,6 +196,7 @@ void benchBig(
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         }
     }
+    settle();
     Best ours;
     Best cat;
     for (int r = 0; r < repeats; ++r) {
@@ -243,6 +252,7 @@ void benchMixed(const std::string& extract, const fs::path& work, int repeats, c
         }
         writeFile(dir / (std::to_string(i) + "-" + name), content);
     }
+    settle();
     // One reading thread, then the default (one per processor): the speed-up shows whether
     // the processors share the work.
     Best one;
