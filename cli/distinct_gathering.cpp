@@ -137,16 +137,6 @@ private:
     std::vector<const FirstOccurrenceSet::Entry*> first_;
 };
 
-template<typename Visit> void forEachLine(std::string_view lines, Visit visit)
-{
-    std::size_t start = 0;
-    while (start < lines.size()) {
-        const std::size_t end = lines.find('\n', start);
-        visit(lines.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 class Gathering {
 public:
     Gathering(const std::vector<Source>& sources, const ScanRules& rules, bool stopAtFirst,
@@ -190,25 +180,21 @@ public:
             if (document >= sources_.size())
                 break;
             std::uint64_t ordinal = 0;
-            const SourceScanner::HandOver take = [&](std::string& addresses) {
-                if (addresses.empty())
-                    return;
-                found_.store(true, std::memory_order_relaxed);
+            bool found = false;
+            const SourceScanner::AddressSink take = [&](std::string_view address) {
+                found = true;
                 if (stopAtFirst_) {
                     stop_.store(true);
-                    addresses.clear();
                     return;
                 }
-                forEachLine(addresses, [&](std::string_view address) {
-                    batch.add(address, {document, ordinal++});
-                });
-                addresses.clear();
+                batch.add(address, {document, ordinal++});
                 if (batch.size() >= kBatchAddresses)
                     batch.handTo(set_, log, runs_);
             };
             const Source& source = sources_[document];
-            SourceResult result = scanner.scan(source.path, source.standardInput, stop_, take);
-            take(result.addresses);
+            const SourceResult result = scanner.scanEach(source.path, source.standardInput, stop_, take);
+            if (found)
+                found_.store(true, std::memory_order_relaxed);
             if (!result.ok)
                 troubled_.store(true, std::memory_order_relaxed);
             reports_.finished(document, result);

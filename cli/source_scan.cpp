@@ -64,6 +64,10 @@ void SourceScanner::keep(std::string_view address, SourceResult& result)
         return;
     if (droppingRepeats_ && !seen_.append(address))
         return;
+    if (sink_ != nullptr) {
+        (*sink_)(address);
+        return;
+    }
     result.addresses.append(address);
     result.addresses.push_back('\n');
     if (result.addresses.size() >= kHandOverBytes && handOver_ != nullptr && *handOver_) {
@@ -77,9 +81,24 @@ void SourceScanner::keep(std::string_view address, SourceResult& result)
 SourceResult SourceScanner::scan(
     const std::string& path, bool standardInput, const std::atomic<bool>& stop, const HandOver& handOver)
 {
+    handOver_ = &handOver;
+    sink_ = nullptr;
+    return scanPath(path, standardInput, stop);
+}
+
+SourceResult SourceScanner::scanEach(
+    const std::string& path, bool standardInput, const std::atomic<bool>& stop, const AddressSink& sink)
+{
+    handOver_ = nullptr;
+    sink_ = &sink;
+    return scanPath(path, standardInput, stop);
+}
+
+SourceResult SourceScanner::scanPath(
+    const std::string& path, bool standardInput, const std::atomic<bool>& stop)
+{
     seen_.clear();
     droppingRepeats_ = rules_.dropRepeats;
-    handOver_ = &handOver;
     if (standardInput)
         return scanOpenFile(STDIN_FILENO, path, std::nullopt, stop);
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));

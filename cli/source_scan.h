@@ -49,11 +49,19 @@ public:
     SourceResult scan(
         const std::string& path, bool standardInput, const std::atomic<bool>& stop, const HandOver& handOver);
 
+    // The same, handing each kept address to `sink` as it is found instead of collecting
+    // them: the view lasts for the call only.
+    using AddressSink = std::function<void(std::string_view address)>;
+    SourceResult scanEach(
+        const std::string& path, bool standardInput, const std::atomic<bool>& stop, const AddressSink& sink);
+
 private:
     void keep(std::string_view address, SourceResult& result);
+    SourceResult scanPath(const std::string& path, bool standardInput, const std::atomic<bool>& stop);
     SourceResult scanOpenFile(
         int fd, const std::string& path, std::optional<std::size_t> fileSize, const std::atomic<bool>& stop);
     const HandOver* handOver_ = nullptr;
+    const AddressSink* sink_ = nullptr;
     bool droppingRepeats_ = false;
 
     ScanRules rules_;
