@@ -44,6 +44,7 @@ bool load(OcrLibrary& ocr)
         && resolve(engine, "TessMonitorSetCancelThis", ocr.setCancelArgument)
         && resolve(engine, "omp_set_max_active_levels", ocr.setMaxActiveLevels)
         && resolve(pictures, "setMsgSeverity", ocr.setMessageSeverity)
+        && resolve(pictures, "leptSetStderrHandler", ocr.setMessageHandler)
         && resolve(pictures, "pixCreate", ocr.createPicture)
         && resolve(pictures, "pixDestroy", ocr.destroyPicture)
         && resolve(pictures, "pixGetData", ocr.pictureData)
@@ -61,7 +62,14 @@ bool load(OcrLibrary& ocr)
 const OcrLibrary* ocrLibrary()
 {
     static OcrLibrary library {};
-    static const bool loaded = load(library);
+    static const bool loaded = [] {
+        if (!load(library))
+            return false;
+        // The picture library writes what it finds wrong with a file to the standard error
+        // stream, even where told to report nothing; the loader reports the outcome.
+        library.setMessageHandler([](const char*) {});
+        return true;
+    }();
     return loaded ? &library : nullptr;
 }
 

@@ -40,6 +40,7 @@ struct OcrLibrary {
 
     // Pictures.
     decltype(&setMsgSeverity) setMessageSeverity;
+    decltype(&leptSetStderrHandler) setMessageHandler;
     decltype(&pixCreate) createPicture;
     decltype(&pixDestroy) destroyPicture;
     decltype(&pixGetData) pictureData;

@@ -261,6 +261,32 @@ TEST(TessalyExtract, WithoutTheOcrLibraryAPictureFailsAndTheRestIsRead)
         << run.err;
 }
 
+// A damaged picture is reported once, in the program's own words: the picture libraries'
+// complaints stay off standard error.
+TEST(TessalyExtract, DamagedPicturesGiveOnlyTheProgramsReport)
+{
+    TemporaryFolder folder;
+    const std::string png = readFile(testData("document/scans/card.png"));
+    const std::string jpeg = readFile(testData("document/scans/note-noisy.jpg"));
+    const std::string tiff = readFile(testData("document/scans/two-pages.tif"));
+    std::string flipped = png;
+    flipped[flipped.size() / 2] = static_cast<char>(~flipped[flipped.size() / 2]);
+    const std::pair<const char*, std::string> damaged[] = {
+        {"cut.png", png.substr(0, png.size() / 2)},
+        {"flipped.png", flipped},
+        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2)},
+        {"cut.tif", tiff.substr(0, tiff.size() / 3)},
+    };
+    for (const auto& [name, bytes] : damaged) {
+        const std::string path = folder.write(name, bytes);
+        const Outcome run = runExtract({path});
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_EQ(run.err,
+            "tessaly-extract: " + path + ": The picture is damaged or of a kind that cannot be read.\n")
+            << name;
+    }
+}
+
 // A text larger than the reading block, with addresses across every block edge, gives
 // exactly the matches of a scan of the whole text.
 TEST(TessalyExtract, LargeTextEqualsAWholeTextScan)
