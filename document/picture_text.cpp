@@ -4,7 +4,6 @@
 #include "document/ocr_pages.h"
 #include "document/ocr_text.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <libdeflate.h>
 
@@ -54,14 +53,13 @@ bool pngChunksIntact(std::string_view bytes)
     return false;
 }
 
-// Whether a JPEG still holds its closing marker near its end, as one cut short (the usual
-// damage) does not; the JPEG decoder, like the PNG one, writes its complaint about it to the
-// standard error stream. Some cameras append data after the marker, so a little is allowed.
+// Whether a JPEG holds an end marker anywhere, as one cut short (the usual damage) mostly
+// does not; the JPEG decoder, like the PNG one, writes its complaint about a missing end to
+// the standard error stream. Without the two bytes the decoder could not end the picture
+// either, so no readable file is refused; data that phones append after the end stays.
 bool jpegEndPresent(std::string_view bytes)
 {
-    constexpr std::size_t kTrailerAllowed = 64 * 1024;
-    const std::string_view tail = bytes.substr(bytes.size() - std::min(bytes.size(), kTrailerAllowed));
-    return tail.find("\xff\xd9") != std::string_view::npos;
+    return bytes.find("\xff\xd9") != std::string_view::npos;
 }
 
 bool isJpeg(std::string_view bytes)
