@@ -24,13 +24,6 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-DocumentText failure(std::string reason)
-{
-    DocumentText result;
-    result.error = std::move(reason);
-    return result;
-}
-
 DocumentText success(std::string text)
 {
     DocumentText result;
@@ -163,7 +156,7 @@ DocumentText convert(std::string bytes, const LoadOptions& options)
     }
     case DocumentFormat::CompoundFile:
         if (isEncryptedPackage(bytes))
-            return failure("The document is protected by a password.");
+            return documentFailure("The document is protected by a password.");
         return success(compoundFileText(bytes));
     case DocumentFormat::ZipArchive: {
         std::optional<DocumentText> package = officePackageText(bytes);
@@ -211,7 +204,7 @@ DocumentText loadDocumentText(const std::string& path, const LoadOptions& option
 {
     FileBytes file = readRegularFile(path);
     if (!file.ok)
-        return failure(std::move(file.error));
+        return documentFailure(std::move(file.error));
     return documentTextFromBytes(std::move(file.bytes), options);
 }
 
@@ -220,9 +213,9 @@ DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options
     try {
         return convert(std::move(bytes), options);
     } catch (const std::bad_alloc&) {
-        return failure(kOutOfMemoryError);
+        return documentFailure(kOutOfMemoryError);
     } catch (const std::length_error&) {
-        return failure(kOutOfMemoryError);
+        return documentFailure(kOutOfMemoryError);
     }
 }
 

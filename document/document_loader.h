@@ -3,6 +3,7 @@
 #include "document/load_options.h"
 
 #include <string>
+#include <utility>
 
 namespace tessaly {
 
@@ -16,6 +17,14 @@ struct DocumentText {
     std::string warning;
     bool cancelled = false; // the caller stopped the load: nothing to tell the user
 };
+
+// A document that could not be read, and why.
+inline DocumentText documentFailure(std::string reason)
+{
+    DocumentText result;
+    result.error = std::move(reason);
+    return result;
+}
 
 // Reads the file at `path` whole and returns the text a scan reads. For mail messages, mailboxes and
 // web pages that is the file's text followed by the decoded text a reader sees, up to

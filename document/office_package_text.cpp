@@ -116,20 +116,13 @@ std::vector<std::size_t> contentParts(const ZipArchive& archive, OfficeXmlDialec
     return parts;
 }
 
-DocumentText failure(std::string reason)
-{
-    DocumentText result;
-    result.error = std::move(reason);
-    return result;
-}
-
 } // namespace
 
 std::optional<DocumentText> officePackageText(std::string_view bytes, const ArchiveLimits& limits)
 {
     const std::unique_ptr<ZipArchive> archive = ZipArchive::open(bytes);
     if (!archive)
-        return failure(kArchiveDamagedError);
+        return documentFailure(kArchiveDamagedError);
     const std::optional<OfficeXmlDialect> dialect = packageDialect(*archive);
     if (!dialect)
         return std::nullopt;
@@ -140,7 +133,7 @@ std::optional<DocumentText> officePackageText(std::string_view bytes, const Arch
     for (const std::size_t index : parts)
         declared += std::min(archive->declaredSize(index), limits.unpacked + 1);
     if (declared > limits.unpacked)
-        return failure(kArchiveUnpacksTooLargeError);
+        return documentFailure(kArchiveUnpacksTooLargeError);
 
     DocumentText result;
     // The text is never larger than the parts; pages reserved but not written take no memory, and the
@@ -160,10 +153,10 @@ std::optional<DocumentText> officePackageText(std::string_view bytes, const Arch
             return part.feed(chunk);
         });
         if (unpacksTooLarge)
-            return failure(kArchiveUnpacksTooLargeError);
+            return documentFailure(kArchiveUnpacksTooLargeError);
         const OfficeXmlText::Status status = part.finish();
         if (status == OfficeXmlText::Status::TooMuchText)
-            return failure(kArchiveTooLargeError);
+            return documentFailure(kArchiveTooLargeError);
         if (read == ZipArchive::ReadResult::Damaged || status == OfficeXmlText::Status::Malformed) {
             // The text before the damage is the document's own, and the other parts are entries of
             // their own: keep reading, and say that some text is lost.
@@ -171,7 +164,7 @@ std::optional<DocumentText> officePackageText(std::string_view bytes, const Arch
         }
     }
     if (result.text.empty() && !result.warning.empty())
-        return failure(kArchiveDamagedError);
+        return documentFailure(kArchiveDamagedError);
     result.ok = true;
     return result;
 }

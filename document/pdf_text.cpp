@@ -17,13 +17,6 @@
 namespace tessaly {
 namespace {
 
-DocumentText failure(std::string reason)
-{
-    DocumentText result;
-    result.error = std::move(reason);
-    return result;
-}
-
 bool isAddressCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
@@ -169,7 +162,7 @@ DocumentText pdfToText(std::string_view bytes, const LoadOptions& options)
 {
     PdfPages pages = readPdfPages(bytes, pageText);
     if (!pages.ok)
-        return failure(pages.error);
+        return documentFailure(pages.error);
 
     // Pages without text (scanned pages) are read by OCR once every page's text is known, so that
     // a typed PDF costs nothing more and the scanned pages share all the cores.
@@ -181,14 +174,14 @@ DocumentText pdfToText(std::string_view bytes, const LoadOptions& options)
     if (!scanned.empty()) {
         PdfOcrPages read = readPdfPagesByOcr(bytes, scanned, options);
         if (!read.ok) {
-            DocumentText result = failure(std::move(read.error));
+            DocumentText result = documentFailure(std::move(read.error));
             result.cancelled = read.cancelled;
             return result;
         }
         for (std::size_t i = 0; i < scanned.size(); ++i)
             pages.texts[static_cast<std::size_t>(scanned[i])] = std::move(read.texts[i]);
         if (std::ranges::all_of(pages.texts, isBlank))
-            return failure(kNoReadableTextError);
+            return documentFailure(kNoReadableTextError);
     }
 
     std::size_t size = pages.texts.size();

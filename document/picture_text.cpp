@@ -10,13 +10,6 @@
 namespace tessaly {
 namespace {
 
-DocumentText failure(std::string reason)
-{
-    DocumentText result;
-    result.error = std::move(reason);
-    return result;
-}
-
 bool isTiff(std::string_view bytes)
 {
     return bytes.starts_with(std::string_view("II*\0", 4)) || bytes.starts_with(std::string_view("MM\0*", 4));
@@ -101,10 +94,10 @@ DocumentText pictureToText(std::string_view bytes, const LoadOptions& options)
     }
     const OcrLibrary* ocr = ocrLibrary();
     if (ocr == nullptr)
-        return failure(kOcrLibraryMissingError);
+        return documentFailure(kOcrLibraryMissingError);
     std::vector<PixPtr> pages = decodePages(*ocr, bytes);
     if (pages.empty())
-        return failure(kPictureDamagedError);
+        return documentFailure(kPictureDamagedError);
 
     const auto source = [&pages, ocr]() -> OcrPageSource {
         return [&pages, ocr](int index) {
@@ -115,7 +108,7 @@ DocumentText pictureToText(std::string_view bytes, const LoadOptions& options)
     };
     OcrPagesText read = readPagesByOcr(static_cast<int>(pages.size()), source, options);
     if (!read.ok) {
-        DocumentText result = failure(std::move(read.error));
+        DocumentText result = documentFailure(std::move(read.error));
         result.cancelled = read.cancelled;
         return result;
     }
