@@ -6,6 +6,7 @@
 #include "bench/cpu_time.h"
 #include "document/document_loader.h"
 #include "document/rtf_to_text.h"
+#include "tests/document/pdf_builder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -171,51 +172,22 @@ std::string pictureHeavyRtf(const std::vector<std::string>& text, std::size_t si
     return rtf + "}";
 }
 
-// A PDF of `pages` pages in a standard font, 60 lines of the text a page.
+// A PDF of `pages` pages in a standard font, 60 lines of the text a page: each line its first
+// 110 characters, less those outside ASCII.
 std::string pdfOf(const std::vector<std::string>& text, int pages)
 {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    const auto object = [&](const std::string& body) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    std::string kids;
-    for (int page = 0; page < pages; ++page)
-        kids += std::to_string(4 + 2 * page) + " 0 R ";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    std::vector<std::vector<std::string>> shown(static_cast<std::size_t>(pages));
     std::size_t line = 0;
-    for (int page = 0; page < pages; ++page) {
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-               "/Contents "
-            + std::to_string(5 + 2 * page) + " 0 R >>");
-        std::string content = "BT /F1 9 Tf 11 TL 36 770 Td\n";
+    for (std::vector<std::string>& page : shown) {
         for (int row = 0; row < 60; ++row, line = (line + 1) % text.size()) {
-            std::string shown;
+            std::string& ascii = page.emplace_back();
             for (const char c : text[line].substr(0, 110)) {
-                if (static_cast<unsigned char>(c) >= 0x80)
-                    continue;
-                if (c == '(' || c == ')' || c == '\\')
-                    shown += '\\';
-                shown += c;
+                if (static_cast<unsigned char>(c) < 0x80)
+                    ascii += c;
             }
-            content += "(" + shown + ") '\n";
         }
-        content += "ET";
-        object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t offset : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return tessaly::testing::makePdf(shown, {.fontSize = 9, .leading = 11, .top = 770});
 }
 
 // Seconds on the clock for `work`.

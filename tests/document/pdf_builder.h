@@ -6,9 +6,17 @@
 
 namespace tessaly::testing {
 
+// Where a page's lines stand, in points: their font size, the distance from one to the next, and
+// the height of the first.
+struct PdfLayout {
+    int fontSize = 10;
+    int leading = 14;
+    int top = 760;
+};
+
 // The bytes of a PDF whose pages show `pages`, each a list of lines in a standard font, drawn top to
 // bottom. Lines are printable ASCII; parentheses and backslashes are escaped.
-inline std::string makePdf(const std::vector<std::vector<std::string>>& pages)
+inline std::string makePdf(const std::vector<std::vector<std::string>>& pages, const PdfLayout& layout = {})
 {
     std::string pdf = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
@@ -26,7 +34,8 @@ inline std::string makePdf(const std::vector<std::vector<std::string>>& pages)
         object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
                "/Contents "
             + std::to_string(5 + 2 * page) + " 0 R >>");
-        std::string content = "BT /F1 10 Tf 14 TL 36 760 Td\n";
+        std::string content = "BT /F1 " + std::to_string(layout.fontSize) + " Tf "
+            + std::to_string(layout.leading) + " TL 36 " + std::to_string(layout.top) + " Td\n";
         for (const std::string& line : pages[page]) {
             std::string shown;
             for (const char c : line) {
