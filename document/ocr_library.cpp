@@ -66,7 +66,8 @@ const OcrLibrary* ocrLibrary()
         if (!load(library))
             return false;
         // The picture library writes what it finds wrong with a file to the standard error
-        // stream, even where told to report nothing; the loader reports the outcome.
+        // stream, some of it even when told to report nothing; the loader reports the outcome.
+        library.setMessageSeverity(L_SEVERITY_NONE);
         library.setMessageHandler([](const char*) {});
         return true;
     }();

@@ -63,8 +63,6 @@ bool isJpeg(std::string_view bytes)
 // Every page of the picture, each its own copy so that threads never share one.
 std::vector<PixPtr> decodePages(const OcrLibrary& ocr, std::string_view bytes)
 {
-    // The library reports every problem on the standard error stream; the loader reports the outcome.
-    ocr.setMessageSeverity(L_SEVERITY_NONE);
     const auto* data = reinterpret_cast<const l_uint8*>(bytes.data());
     std::vector<PixPtr> pages;
     if (isTiff(bytes)) {
