@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -252,8 +253,12 @@ Gathered gatherDistinctAddresses(const std::vector<Source>& sources, const ScanR
         logs[i].number = i;
     {
         std::vector<std::jthread> helpers;
-        for (unsigned i = 1; i < threads; ++i)
-            helpers.emplace_back([&gathering, &log = logs[i]] { gathering.workOrStop(log); });
+        try {
+            for (unsigned i = 1; i < threads; ++i)
+                helpers.emplace_back([&gathering, &log = logs[i]] { gathering.workOrStop(log); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked: those there are share the documents.
+        }
         gathering.workOrStop(logs[0]);
     }
     gathering.rethrowFailure();

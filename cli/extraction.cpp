@@ -7,6 +7,7 @@
 #include "document/file_reader.h"
 #include "document/folder_walk.h"
 #include "output/list_exports.h"
+#include "reader/reader_pool.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -176,6 +177,14 @@ int runExtraction(const Options& options)
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
         options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()),
         std::max<std::size_t>(sources.size(), 1)));
+    // One reader per reading thread, up to a few per core: more would only share the cores.
+    ReaderPoolSettings readerSettings;
+    readerSettings.readers = std::min(threads, 4 * std::max(1u, std::thread::hardware_concurrency()));
+    readerSettings.memoryBytes = options.memoryBytes;
+    readerSettings.totalLimit = std::chrono::seconds(options.timeoutSeconds);
+    readerSettings.ocr = options.readByOcr;
+    ReaderPool readers(readerSettings);
+    rules.readers = &readers;
     const auto report = [&](std::string_view path, std::string_view reason, bool unreadable) {
         reportProblem(path, reason);
         troubled = troubled || unreadable;

@@ -1,12 +1,14 @@
 #include "cli/extraction.h"
 #include "cli/options.h"
 #include "product_info.h"
+#include "reader/reader_pool.h"
 
 #include <csignal>
 #include <iostream>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // tessaly-extract: prints the e-mail addresses found in documents and folders.
@@ -30,7 +32,9 @@ int main(int argc, char* argv[])
         return std::cout.flush() ? 0 : kExitTrouble;
     }
     if (options.showVersion) {
-        std::cout << "tessaly-extract " << tessaly::product::kVersion << '\n';
+        tessaly::ReaderPool readers({});
+        std::cout << "tessaly-extract " << tessaly::product::kVersion << '\n'
+                  << readers.confinementSummary() << '\n';
         return std::cout.flush() ? 0 : kExitTrouble;
     }
     try {
@@ -39,6 +43,9 @@ int main(int argc, char* argv[])
         std::cerr << "tessaly-extract: out of memory\n";
     } catch (const std::length_error&) {
         std::cerr << "tessaly-extract: out of memory\n";
+    } catch (const std::system_error& error) {
+        // Not even one reading thread could be started.
+        std::cerr << "tessaly-extract: " << error.what() << '\n';
     }
     return kExitTrouble;
 }

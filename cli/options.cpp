@@ -7,7 +7,7 @@ namespace tessaly::cli {
 namespace {
 
 // The options that take a value, by their long name.
-enum class Valued { None, Domain, Format, FilesFrom, Jobs };
+enum class Valued { None, Domain, Format, FilesFrom, Jobs, Memory, Timeout };
 
 std::optional<UsageError> setValue(Options& options, Valued which, std::string_view value)
 {
@@ -36,6 +36,35 @@ std::optional<UsageError> setValue(Options& options, Valued which, std::string_v
         options.jobs = jobs;
         break;
     }
+    case Valued::Memory: {
+        // A number of bytes, or of KiB, MiB or GiB with K, M or G after it.
+        std::uint64_t amount = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), amount);
+        const std::string_view unit = value.substr(static_cast<std::size_t>(end - value.data()));
+        int shift = -1;
+        if (unit.empty())
+            shift = 0;
+        else if (unit == "K" || unit == "k")
+            shift = 10;
+        else if (unit == "M" || unit == "m")
+            shift = 20;
+        else if (unit == "G" || unit == "g")
+            shift = 30;
+        constexpr std::uint64_t kLeast = std::uint64_t {64} << 20;
+        constexpr std::uint64_t kMost = std::uint64_t {1} << 44;
+        if (error != std::errc() || shift < 0 || amount > (kMost >> shift) || (amount << shift) < kLeast)
+            return UsageError {"invalid memory size '" + std::string(value) + "' (64M to 16384G)"};
+        options.memoryBytes = amount << shift;
+        break;
+    }
+    case Valued::Timeout: {
+        unsigned seconds = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+        if (error != std::errc() || end != value.data() + value.size() || seconds == 0 || seconds > 1'000'000)
+            return UsageError {"invalid timeout '" + std::string(value) + "'"};
+        options.timeoutSeconds = seconds;
+        break;
+    }
     case Valued::None:
         break;
     }
@@ -52,6 +81,10 @@ Valued longValued(std::string_view name)
         return Valued::FilesFrom;
     if (name == "jobs")
         return Valued::Jobs;
+    if (name == "memory")
+        return Valued::Memory;
+    if (name == "timeout")
+        return Valued::Timeout;
     return Valued::None;
 }
 
@@ -196,9 +229,14 @@ Options:
   -j, --jobs=N           read N documents at once (default: the number of processors)
       --no-ocr           skip pictures and PDF pages without text instead of reading
                          them by OCR (which takes seconds a page)
+      --memory=SIZE      the memory each document's reader may use (default: 1G);
+                         SIZE is bytes, or a number followed by K, M or G
+      --timeout=SECONDS  give up a document that takes longer than SECONDS to read
+                         (default: no limit; a reader that makes no progress for
+                         60 seconds is always given up)
   -q, --quiet            print nothing; the exit status says whether an address was found
   -h, --help             show this help and exit
-      --version          show the version and exit
+      --version          show the version and how documents are confined, and exit
 
 Exit status: 0 when an address was found, 1 when none was, 2 when a document could
 not be read or the command line is wrong. Every readable document is still read.

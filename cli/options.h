@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -19,6 +20,8 @@ struct Options {
     unsigned jobs = 0; // 0: one per core
     bool quiet = false;
     bool readByOcr = true; // --no-ocr skips pictures and scanned PDF pages
+    std::uint64_t memoryBytes = std::uint64_t {1} << 30; // each reader's address space
+    unsigned timeoutSeconds = 0; // a document's reading time; 0: no limit
     bool showVersion = false;
     bool showHelp = false;
     std::vector<std::string> paths; // "-" for standard input

@@ -1,5 +1,6 @@
 #include "cli/reading_pool.h"
 
+#include <system_error>
 #include <utility>
 
 namespace tessaly::cli {
@@ -11,8 +12,14 @@ ReadingPool::ReadingPool(const std::vector<Source>& sources, const ScanRules& ru
     , done_(sources.size(), false)
     , window_(std::size_t {threads} * 8)
 {
-    for (unsigned i = 0; i < threads; ++i)
-        threads_.emplace_back([this, rules] { work(rules); });
+    // Where the system grants fewer threads than asked, the documents are read by fewer.
+    try {
+        for (unsigned i = 0; i < threads; ++i)
+            threads_.emplace_back([this, rules] { work(rules); });
+    } catch (const std::system_error&) {
+        if (threads_.empty())
+            throw;
+    }
 }
 
 ReadingPool::~ReadingPool()

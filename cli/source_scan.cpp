@@ -5,6 +5,7 @@
 #include "document/file_descriptor.h"
 #include "document/file_reader.h"
 #include "engine/address_recognizer.h"
+#include "reader/reader_pool.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -134,14 +135,15 @@ SourceResult SourceScanner::scanOpenFile(
 
     SourceResult result;
     if (detectDocumentFormat(headBytes) != DocumentFormat::PlainText) {
-        // Other formats need the whole document. A file is read again by the loader, which
-        // knows how to read large files fast; a stream is read to its end here.
+        // Other formats need the whole document, and a parser: a reader is handed the open
+        // file and reads it from its start; a stream is read to its end here.
         DocumentText text;
         LoadOptions options;
         options.readByOcr = rules_.readByOcr;
         options.cancel = &stop;
         if (regularFile) {
-            text = loadDocumentText(path, options);
+            text = rules_.readers != nullptr ? rules_.readers->read(fd, options)
+                                             : loadDocumentText(path, options);
         } else {
             std::string bytes(headBytes);
             std::size_t got = 0;
@@ -154,7 +156,8 @@ SourceResult SourceScanner::scanOpenFile(
                     break;
                 bytes.append(space.data(), got);
             }
-            text = documentTextFromBytes(std::move(bytes), options);
+            text = rules_.readers != nullptr ? rules_.readers->readBytes(bytes, options)
+                                             : documentTextFromBytes(std::move(bytes), options);
         }
         if (!text.ok)
             return failure(std::move(text.error));

@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 
+namespace tessaly {
+class ReaderPool;
+}
+
 namespace tessaly::cli {
 
 // One document of a run: a file, or standard input.
@@ -23,6 +27,8 @@ struct ScanRules {
     // Repeats are dropped once a document turns out long, for a caller that drops them too.
     bool dropRepeatsOfLongDocuments = false;
     bool readByOcr = true; // pictures and PDF pages without text are read by OCR
+    // Documents that need a parser are read in these confined readers; null: in this process.
+    ReaderPool* readers = nullptr;
 };
 
 // The addresses of one document, each followed by '\n' (an address never holds one), or why

@@ -108,6 +108,16 @@ FileBytes readRegularFile(const std::string& path)
         return failure(describeFileError(errno));
     if (!S_ISREG(info.st_mode))
         return failure(kNotRegularFileError);
+    return readOpenRegularFile(file.get());
+}
+
+FileBytes readOpenRegularFile(int fd)
+{
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        return failure(describeFileError(errno));
+    if (!S_ISREG(info.st_mode))
+        return failure(kNotRegularFileError);
 
     // Larger than the machine's memory: refused before the allocation, which the system might grant
     // and then end the program for when the pages are touched.
@@ -138,14 +148,13 @@ FileBytes readRegularFile(const std::string& path)
     std::thread secondReader;
     if (firstHalf < size) {
         try {
-            secondReader = std::thread([&] {
-                second = readSpan(file.get(), result.bytes.data() + firstHalf, firstHalf, size - firstHalf);
-            });
+            secondReader = std::thread(
+                [&] { second = readSpan(fd, result.bytes.data() + firstHalf, firstHalf, size - firstHalf); });
         } catch (const std::system_error&) {
             firstHalf = size; // no thread to be had: read it all here
         }
     }
-    const SpanRead first = readSpan(file.get(), result.bytes.data(), 0, firstHalf);
+    const SpanRead first = readSpan(fd, result.bytes.data(), 0, firstHalf);
     if (secondReader.joinable())
         secondReader.join();
     if (first.error != 0 || second.error != 0)

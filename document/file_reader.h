@@ -14,6 +14,8 @@ struct FileBytes {
 // Reads the regular file at `path` into memory. Anything else (a folder, a named pipe, a device) is
 // refused before it is opened for reading, so nothing can block.
 FileBytes readRegularFile(const std::string& path);
+// The same for a file already open: read whole from its start, whatever its offset.
+FileBytes readOpenRegularFile(int fd);
 
 // A sentence that names the cause of a failed file operation.
 std::string describeFileError(int errorNumber);

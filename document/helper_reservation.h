@@ -14,7 +14,9 @@ class HelperReservation {
 public:
     explicit HelperReservation(int wanted)
     {
-        const int budget = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U)) - 1;
+        const int shared = budget_.load();
+        const int budget
+            = shared >= 0 ? shared : static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U)) - 1;
         int busy = busy_.load();
         do {
             count_ = std::clamp(budget - busy, 0, wanted);
@@ -26,8 +28,13 @@ public:
 
     int count() const { return count_; }
 
+    // A process that shares the cores with others like it (one of several readers) takes only
+    // its share of helpers.
+    static void setBudget(int helpers) { budget_.store(std::max(helpers, 0)); }
+
 private:
     static inline std::atomic<int> busy_ {0};
+    static inline std::atomic<int> budget_ {-1}; // -1: one fewer than the cores
     int count_ = 0;
 };
 

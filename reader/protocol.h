@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What a program and its readers say to each other over a SOCK_SEQPACKET socket pair: one frame
+// per message, a type byte then fixed-size fields, at most kMaxFrame bytes. The program trusts
+// nothing a reader says: every frame is checked for its size and every text for its bound.
+namespace tessaly::reader {
+
+inline constexpr std::size_t kMaxTextChunk = 60 * 1024;
+inline constexpr std::size_t kMaxFrame = kMaxTextChunk + 64;
+// A reason or warning longer than this is cut: the program shows it, it never needs more.
+inline constexpr std::size_t kMaxMessage = 4096;
+
+enum class FrameType : std::uint8_t {
+    Request = 'Q', // program -> reader, with the document's descriptor
+    Hello = 'H', // reader -> program, once it is confined and ready
+    Progress = 'P',
+    Result = 'R', // followed by the text, in Text frames
+    Text = 'T',
+    Fault = 'F', // a reader's last word as it dies of a signal
+};
+
+struct Request {
+    bool readByOcr = true;
+    std::uint32_t helperThreads = 0;
+    std::uint64_t maxDecodedText = 0;
+};
+
+struct Hello {
+    std::uint32_t landlockAbi = 0; // 0: the kernel offers none, or it is switched off
+};
+
+enum class ProgressKind : std::uint8_t { Pages = 1, Bytes = 2 };
+struct Progress {
+    ProgressKind kind = ProgressKind::Pages;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+};
+
+enum class Outcome : std::uint8_t { Ok = 1, Failed = 2 };
+struct Result {
+    Outcome outcome = Outcome::Failed;
+    std::uint64_t textSize = 0; // the bytes of text that follow in Text frames
+    std::uint64_t cpuMilliseconds = 0; // the reader's own, over its whole life
+    std::string message; // the warning when ok, the reason when not
+};
+
+enum class FaultKind : std::uint8_t { Crashed = 1, OutOfMemory = 2 };
+struct Fault {
+    FaultKind kind = FaultKind::Crashed;
+};
+
+std::string encode(const Request& request);
+std::string encode(const Hello& hello);
+std::string encode(const Progress& progress);
+std::string encode(const Result& result);
+
+// Each returns std::nullopt for a frame of another type or of the wrong size.
+std::optional<Request> decodeRequest(std::string_view frame);
+std::optional<Hello> decodeHello(std::string_view frame);
+std::optional<Progress> decodeProgress(std::string_view frame);
+std::optional<Result> decodeResult(std::string_view frame);
+std::optional<Fault> decodeFault(std::string_view frame);
+
+inline std::optional<FrameType> frameType(std::string_view frame)
+{
+    if (frame.empty())
+        return std::nullopt;
+    return static_cast<FrameType>(frame.front());
+}
+
+// Sends one frame, with `fd` passed along when it is not -1. False when the peer is gone.
+bool sendFrame(int socket, std::string_view frame, int fd = -1);
+
+enum class Receipt { Frame, Closed, Invalid, Failed };
+// Receives one frame into `frame`; a frame too large, or one carrying descriptors the receiver
+// did not ask for, is Invalid. `fd`, when given, takes a passed descriptor (or -1).
+Receipt receiveFrame(int socket, std::string& frame, int* fd = nullptr);
+
+} // namespace tessaly::reader

@@ -1,0 +1,314 @@
+#include "reader/reader_pool.h"
+
+#include "document/document_format.h"
+#include "document/file_descriptor.h"
+#include "document/file_reader.h"
+#include "reader/protocol.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <new>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tessaly {
+namespace {
+
+using namespace reader;
+using Clock = std::chrono::steady_clock;
+
+// How often a waiting load looks at its cancel flag: Cancel returns well within a second.
+constexpr int kPollMilliseconds = 100;
+// The format is told from the start of a file; every signature lies within this many bytes.
+constexpr std::size_t kFormatSample = 64 * 1024;
+
+DocumentText cancelledLoad()
+{
+    DocumentText result = documentFailure(kLoadCancelledError);
+    result.cancelled = true;
+    return result;
+}
+
+std::string deathReason(int status, bool outOfMemory)
+{
+    if (outOfMemory)
+        return kReaderOutOfMemoryError;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        return kReaderTookTooLongError;
+    return kReaderStoppedError;
+}
+
+// The most text a reader may send for a document of `size` bytes: its own text (UTF-16 grows
+// by half as UTF-8, a PDF's compressed streams more) and the decoded text it is allowed.
+std::uint64_t textBound(std::uint64_t size, std::uint64_t maxDecodedText)
+{
+    return 8 * size + maxDecodedText + (std::uint64_t {1} << 20);
+}
+
+std::string programFolder()
+{
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return {};
+    const std::string self(path, static_cast<std::size_t>(length));
+    return self.substr(0, self.rfind('/') + 1);
+}
+
+bool isProgram(const std::string& path)
+{
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+std::string readerProgramPath()
+{
+    if (const char* named = std::getenv("TESSALY_READER_PROGRAM"); named != nullptr && *named != '\0')
+        return named;
+    const std::string folder = programFolder();
+    for (const char* relative : {"tessaly-reader", "../lib/tessaly/tessaly-reader"})
+        if (isProgram(folder + relative))
+            return folder + relative;
+    return "/usr/lib/tessaly/tessaly-reader";
+}
+
+ReaderPool::ReaderPool(ReaderPoolSettings settings)
+    : settings_(std::move(settings))
+{
+    launch_.program = settings_.program.empty() ? readerProgramPath() : settings_.program;
+    launch_.memoryBytes = settings_.memoryBytes;
+    launch_.cpuSeconds = settings_.cpuSeconds;
+    launch_.ocr = settings_.ocr;
+}
+
+ReaderPool::~ReaderPool() = default; // the idle readers are killed and reaped as they go
+
+ReaderPool::Reader ReaderPool::acquire(const LoadOptions& options, std::string& error)
+{
+    std::unique_lock lock(mutex_);
+    while (true) {
+        if (!idle_.empty()) {
+            Reader reader = std::move(idle_.back());
+            idle_.pop_back();
+            return reader;
+        }
+        if (live_ < std::max(settings_.readers, 1u)) {
+            ++live_;
+            lock.unlock();
+            Reader reader = ReaderProcess::start(launch_, error);
+            lock.lock();
+            if (reader)
+                return reader;
+            --live_;
+            // Another reader may come free; with none left, the document cannot be read.
+            if (live_ == 0)
+                return nullptr;
+        }
+        released_.wait_for(lock, std::chrono::milliseconds(kPollMilliseconds));
+        if (options.cancelRequested())
+            return nullptr;
+    }
+}
+
+void ReaderPool::release(Reader reader)
+{
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(reader));
+    released_.notify_one();
+}
+
+void ReaderPool::retire(Reader reader)
+{
+    reader.reset();
+    std::lock_guard lock(mutex_);
+    --live_;
+    released_.notify_one();
+}
+
+DocumentText ReaderPool::read(int fd, const LoadOptions& options, const ReadProgress& progress)
+{
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        return documentFailure(describeFileError(errno));
+    if (!S_ISREG(info.st_mode))
+        return documentFailure(kNotRegularFileError);
+    // A reader that died while it waited is found out by the request; the next one is asked.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string error;
+        Reader reader = acquire(options, error);
+        if (!reader)
+            return options.cancelRequested() ? cancelledLoad() : documentFailure(error);
+        Request request;
+        request.readByOcr = options.readByOcr;
+        request.maxDecodedText = options.maxDecodedText;
+        const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+        request.helperThreads = std::max(cores / std::max(settings_.readers, 1u), 1u) - 1;
+        if (!sendFrame(reader->socket(), encode(request), fd)) {
+            retire(std::move(reader));
+            continue;
+        }
+        bool reusable = false;
+        DocumentText text;
+        try {
+            text = readWith(*reader, static_cast<std::uint64_t>(info.st_size), options, progress, reusable);
+        } catch (const std::bad_alloc&) {
+            text = documentFailure(kOutOfMemoryError);
+            reusable = false;
+        } catch (const std::length_error&) {
+            text = documentFailure(kOutOfMemoryError);
+            reusable = false;
+        }
+        if (reusable)
+            release(std::move(reader));
+        else
+            retire(std::move(reader));
+        return text;
+    }
+    return documentFailure(kReaderStoppedError);
+}
+
+DocumentText ReaderPool::readWith(ReaderProcess& reader, std::uint64_t size, const LoadOptions& options,
+    const ReadProgress& progress, bool& reusable)
+{
+    const Clock::time_point started = Clock::now();
+    Clock::time_point lastSign = started;
+    std::optional<Result> result;
+    std::string text;
+    bool outOfMemory = false;
+    std::string frame;
+    while (true) {
+        if (options.cancelRequested()) {
+            reader.kill();
+            return cancelledLoad();
+        }
+        const Clock::time_point now = Clock::now();
+        if (now - lastSign > settings_.noProgressLimit
+            || (settings_.totalLimit.count() > 0 && now - started > settings_.totalLimit)) {
+            reader.kill();
+            return documentFailure(kReaderTookTooLongError);
+        }
+        pollfd wait {reader.socket(), POLLIN, 0};
+        const int ready = ::poll(&wait, 1, kPollMilliseconds);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        const Receipt receipt = receiveFrame(reader.socket(), frame);
+        if (receipt == Receipt::Closed || receipt == Receipt::Failed)
+            return documentFailure(deathReason(reader.reap(), outOfMemory));
+        if (receipt == Receipt::Invalid)
+            break;
+        lastSign = Clock::now();
+        const std::optional<FrameType> type = frameType(frame);
+        if (result) {
+            // Only text follows a result, and no more than it announced.
+            if (type != FrameType::Text || frame.size() - 1 > result->textSize - text.size())
+                break;
+            text.append(frame, 1);
+        } else if (type == FrameType::Progress) {
+            const std::optional<Progress> step = decodeProgress(frame);
+            if (!step)
+                break;
+            if (step->kind == ProgressKind::Bytes && progress.bytes)
+                progress.bytes(step->done);
+            else if (step->kind == ProgressKind::Pages && options.progress)
+                options.progress(static_cast<int>(std::min<std::uint64_t>(step->done, INT32_MAX)),
+                    static_cast<int>(std::min<std::uint64_t>(step->total, INT32_MAX)));
+            continue;
+        } else if (type == FrameType::Fault) {
+            const std::optional<Fault> fault = decodeFault(frame);
+            outOfMemory = fault && fault->kind == FaultKind::OutOfMemory;
+            continue;
+        } else if (type == FrameType::Result) {
+            result = decodeResult(frame);
+            if (!result || result->textSize > textBound(size, options.maxDecodedText))
+                break;
+            text.reserve(std::min<std::uint64_t>(result->textSize, std::uint64_t {64} << 20));
+        } else {
+            break;
+        }
+        if (result && text.size() == result->textSize) {
+            reader.cpuMilliseconds = result->cpuMilliseconds;
+            if (result->outcome == Outcome::Failed)
+                return documentFailure(result->message.empty() ? kReaderStoppedError : result->message);
+            reusable = reader.cpuMilliseconds < settings_.cpuSeconds * 500;
+            DocumentText done;
+            done.ok = true;
+            done.text = std::move(text);
+            done.warning = std::move(result->message);
+            return done;
+        }
+    }
+    // The reader broke the protocol: it is not trusted with another document.
+    reader.kill();
+    return documentFailure(kReaderStoppedError);
+}
+
+DocumentText ReaderPool::readFile(
+    const std::string& path, const LoadOptions& options, const ReadProgress& progress)
+{
+    // Checked before opening: opening a named pipe for reading would wait for a writer.
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return documentFailure(describeFileError(errno));
+    if (!S_ISREG(info.st_mode))
+        return documentFailure(kNotRegularFileError);
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0)
+        return documentFailure(describeFileError(errno));
+    // Plain text needs no parser: its bytes are its text, read here without a copy through
+    // a socket.
+    std::string head(kFormatSample, '\0');
+    const ssize_t got = ::pread(file.get(), head.data(), head.size(), 0);
+    if (got < 0)
+        return documentFailure(describeFileError(errno));
+    head.resize(static_cast<std::size_t>(got));
+    if (detectDocumentFormat(head) == DocumentFormat::PlainText) {
+        FileBytes bytes = readOpenRegularFile(file.get());
+        if (!bytes.ok)
+            return documentFailure(std::move(bytes.error));
+        return documentTextFromBytes(std::move(bytes.bytes), options);
+    }
+    return read(file.get(), options, progress);
+}
+
+DocumentText ReaderPool::readBytes(std::string_view bytes, const LoadOptions& options)
+{
+    const FileDescriptor file(::memfd_create("tessaly-document", MFD_CLOEXEC));
+    if (file.get() < 0)
+        return documentFailure(describeFileError(errno));
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t written = ::write(file.get(), bytes.data() + at, bytes.size() - at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return documentFailure(describeFileError(errno));
+        at += static_cast<std::size_t>(written);
+    }
+    return read(file.get(), options);
+}
+
+std::string ReaderPool::confinementSummary()
+{
+    std::string error;
+    Reader reader = acquire({}, error);
+    if (!reader)
+        return "Readers could not be started: " + error;
+    const int abi = reader->landlockAbi();
+    release(std::move(reader));
+    if (abi > 0)
+        return "Documents are read in confined readers: seccomp and Landlock (version " + std::to_string(abi)
+            + ").";
+    return "Documents are read in confined readers: seccomp; Landlock is not in force (the system does not "
+           "offer it).";
+}
+
+} // namespace tessaly

@@ -1,0 +1,91 @@
+#include "reader/reader_service.h"
+
+#include "document/document_loader.h"
+#include "document/file_descriptor.h"
+#include "document/file_reader.h"
+#include "document/helper_reservation.h"
+#include "reader/allocation_watch.h"
+#include "reader/protocol.h"
+#include "reader/test_faults.h"
+
+#include <algorithm>
+#include <sys/resource.h>
+
+namespace tessaly::reader {
+namespace {
+
+std::uint64_t cpuMilliseconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<std::uint64_t>(t.tv_sec) * 1000 + static_cast<std::uint64_t>(t.tv_usec) / 1000;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Sends the result, then the text in chunks. False when the program is gone.
+bool answer(int socket, const DocumentText& text)
+{
+    Result result;
+    result.outcome = text.ok ? Outcome::Ok : Outcome::Failed;
+    result.message = text.ok ? text.warning : text.error;
+    result.textSize = text.ok ? text.text.size() : 0;
+    result.cpuMilliseconds = cpuMilliseconds();
+    if (!sendFrame(socket, encode(result)))
+        return false;
+    std::string frame;
+    for (std::size_t at = 0; at < result.textSize; at += kMaxTextChunk) {
+        const std::size_t size = std::min(kMaxTextChunk, text.text.size() - at);
+        frame.assign(1, static_cast<char>(FrameType::Text));
+        frame.append(text.text, at, size);
+        if (!sendFrame(socket, frame))
+            return false;
+    }
+    return true;
+}
+
+DocumentText readDocument(int socket, int fd, const Request& request)
+{
+    FileBytes file = readOpenRegularFile(fd);
+    if (!file.ok)
+        return documentFailure(std::move(file.error));
+    const std::uint64_t size = file.bytes.size();
+    sendFrame(socket, encode(Progress {ProgressKind::Bytes, size, size}));
+    actOnTestFault(file.bytes, socket);
+
+    LoadOptions options;
+    options.readByOcr = request.readByOcr;
+    options.maxDecodedText = request.maxDecodedText;
+    options.progress = [socket](int done, int total) {
+        sendFrame(socket,
+            encode(Progress {ProgressKind::Pages, static_cast<std::uint64_t>(std::max(done, 0)),
+                static_cast<std::uint64_t>(std::max(total, 0))}));
+    };
+    return documentTextFromBytes(std::move(file.bytes), options);
+}
+
+} // namespace
+
+int serveDocuments(int socket)
+{
+    std::string frame;
+    while (true) {
+        int fd = -1;
+        const Receipt receipt = receiveFrame(socket, frame, &fd);
+        FileDescriptor document(fd);
+        if (receipt == Receipt::Closed)
+            return 0;
+        if (receipt != Receipt::Frame)
+            return 1;
+        const std::optional<Request> request = decodeRequest(frame);
+        if (!request || document.get() < 0)
+            return 1;
+        forgetFailedAllocations();
+        HelperReservation::setBudget(static_cast<int>(std::min<std::uint32_t>(request->helperThreads, 256)));
+        if (!answer(socket, readDocument(socket, document.get(), *request)))
+            return 1;
+    }
+}
+
+} // namespace tessaly::reader

@@ -1,0 +1,38 @@
+#include "reader/test_faults.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace tessaly::reader {
+
+void actOnTestFault(std::string_view document, int /*socket*/)
+{
+    static const bool enabled = [] {
+        const char* value = std::getenv("TESSALY_READER_TEST_FAULTS");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    constexpr std::string_view kPrefix = "#reader-test:";
+    if (!enabled || !document.starts_with(kPrefix))
+        return;
+    const std::string_view fault = document.substr(kPrefix.size());
+    if (fault.starts_with("stall")) {
+        while (true)
+            ::sleep(1000);
+    }
+    if (fault.starts_with("hog")) {
+        // Address space is what the limit counts: the blocks need not be touched.
+        constexpr std::size_t kStep = std::size_t {16} << 20;
+        static void* volatile last = nullptr;
+        while (true) {
+            last = std::malloc(kStep);
+            if (last == nullptr)
+                std::abort();
+        }
+    }
+    if (fault.starts_with("crash"))
+        std::raise(SIGSEGV);
+}
+
+} // namespace tessaly::reader
