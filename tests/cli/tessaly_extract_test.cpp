@@ -375,5 +375,30 @@ TEST(TessalyExtract, HelpAndManPageNameTheSameOptions)
     EXPECT_EQ(runExtract({"--version"}).out.rfind("tessaly-extract ", 0), 0u);
 }
 
+TEST(TessalyExtract, FailingReaderCostsOnlyItsDocument)
+{
+    TemporaryFolder folder;
+    const std::string crash = folder.write("crash.pdf", "#reader-test:crash\n%PDF-1.4\n");
+    const std::string stall = folder.write("stall.pdf", "#reader-test:stall\n%PDF-1.4\n");
+    const std::string hog = folder.write("hog.pdf", "#reader-test:hog\n%PDF-1.4\n");
+    const std::string letter = folder.write("letter.html", "<p>ann@example.org</p>");
+    ::setenv("TESSALY_READER_TEST_FAULTS", "1", 1);
+    // More jobs than the documents need, as a user may ask.
+    const Outcome run = runExtract({"-j", "1024", "--timeout=1", "--memory=256M", crash, stall, hog, letter});
+    ::unsetenv("TESSALY_READER_TEST_FAULTS");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "ann@example.org\n");
+    EXPECT_EQ(run.err,
+        "tessaly-extract: " + crash + ": The reader stopped unexpectedly.\n" + "tessaly-extract: " + stall
+            + ": The reader took too long.\n" + "tessaly-extract: " + hog
+            + ": The reader ran out of memory.\n");
+}
+
+TEST(TessalyExtract, VersionSaysHowReadersAreConfined)
+{
+    const Outcome run = runExtract({"--version"});
+    EXPECT_NE(run.out.find("confined readers: seccomp"), std::string::npos) << run.out;
+}
+
 } // namespace
 } // namespace tessaly

@@ -1,0 +1,186 @@
+// The readers' pool with the real reader program: faults cost one document, never a process.
+#include "reader/reader_pool.h"
+#include "support/temporary_files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tessaly {
+namespace {
+
+using testing::TemporaryFolder;
+
+// The processes whose parent is this one, and whether any of them is a zombie.
+struct Children {
+    std::vector<pid_t> pids;
+    bool zombie = false;
+};
+
+Children children()
+{
+    Children found;
+    DIR* proc = ::opendir("/proc");
+    while (const dirent* entry = ::readdir(proc)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0)
+            continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent != ::getpid())
+            continue;
+        found.pids.push_back(pid);
+        found.zombie = found.zombie || state == 'Z';
+    }
+    ::closedir(proc);
+    return found;
+}
+
+class ReaderPoolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("TESSALY_READER_TEST_FAULTS", "1", 1);
+        letter = folder.write("letter.html", "<p>Write to <b>ann@example.org</b></p>");
+    }
+    void TearDown() override { ::unsetenv("TESSALY_READER_TEST_FAULTS"); }
+
+    ReaderPoolSettings settings(unsigned readers = 1)
+    {
+        ReaderPoolSettings s;
+        s.readers = readers;
+        s.program = TESSALY_READER_PROGRAM;
+        s.ocr = false;
+        return s;
+    }
+    // A document that makes the reader fail as `fault` says; its signature makes it a PDF.
+    std::string faulty(const std::string& fault)
+    {
+        return folder.write(fault + ".pdf", "#reader-test:" + fault + "\n%PDF-1.4\n");
+    }
+
+    TemporaryFolder folder;
+    std::string letter;
+};
+
+TEST_F(ReaderPoolTest, ReadsDocumentsWithOneWarmReader)
+{
+    ReaderPool pool(settings());
+    const DocumentText first = pool.readFile(letter, {});
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_NE(first.text.find("ann@example.org"), std::string::npos);
+    const std::vector<pid_t> readers = children().pids;
+    ASSERT_EQ(readers.size(), 1u);
+    EXPECT_TRUE(pool.readFile(letter, {}).ok);
+    EXPECT_EQ(children().pids, readers); // reused, not restarted
+}
+
+TEST_F(ReaderPoolTest, FaultCostsOneDocumentWithItsReason)
+{
+    struct Case {
+        std::string fault;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"crash", kReaderStoppedError},
+        {"hog", kReaderOutOfMemoryError},
+        {"stall", kReaderTookTooLongError},
+    };
+    ReaderPoolSettings limited = settings();
+    limited.memoryBytes = std::uint64_t {256} << 20;
+    limited.noProgressLimit = std::chrono::milliseconds(1500);
+    ReaderPool pool(limited);
+    for (const Case& test : cases) {
+        const DocumentText failed = pool.readFile(faulty(test.fault), {});
+        EXPECT_FALSE(failed.ok) << test.fault;
+        EXPECT_EQ(failed.error, test.reason) << test.fault;
+        const Children after = children();
+        EXPECT_FALSE(after.zombie) << test.fault;
+        EXPECT_LE(after.pids.size(), 1u) << test.fault;
+        const DocumentText next = pool.readFile(letter, {});
+        EXPECT_TRUE(next.ok) << test.fault << ": " << next.error;
+    }
+}
+
+TEST_F(ReaderPoolTest, TotalLimitAndCancelEndTheReader)
+{
+    ReaderPoolSettings limited = settings();
+    limited.totalLimit = std::chrono::milliseconds(500);
+    ReaderPool pool(limited);
+    EXPECT_EQ(pool.readFile(faulty("stall"), {}).error, kReaderTookTooLongError);
+
+    std::atomic<bool> cancel {false};
+    LoadOptions options;
+    options.cancel = &cancel;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel.store(true);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    ReaderPool patient(settings());
+    const DocumentText cancelled = patient.readFile(faulty("stall"), options);
+    canceller.join();
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_FALSE(children().zombie);
+}
+
+TEST_F(ReaderPoolTest, ReaderKilledFromOutsideCostsItsDocument)
+{
+    ReaderPool pool(settings());
+    std::thread killer([] {
+        for (int tries = 0; tries < 100; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::vector<pid_t> readers = children().pids;
+            if (!readers.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                ::kill(readers.front(), SIGSEGV);
+                return;
+            }
+        }
+    });
+    const DocumentText killed = pool.readFile(faulty("stall"), {});
+    killer.join();
+    EXPECT_EQ(killed.error, kReaderStoppedError);
+    EXPECT_TRUE(pool.readFile(letter, {}).ok);
+}
+
+TEST_F(ReaderPoolTest, NoReaderIsLeftOnceThePoolIsGone)
+{
+    {
+        ReaderPool pool(settings(2));
+        std::thread other([&] { pool.readFile(letter, {}); });
+        pool.readFile(letter, {});
+        other.join();
+    }
+    EXPECT_TRUE(children().pids.empty());
+}
+
+TEST_F(ReaderPoolTest, MissingReaderProgramIsAClearFailure)
+{
+    ReaderPoolSettings missing = settings();
+    missing.program = (folder.path() / "no-such-reader").string();
+    ReaderPool pool(missing);
+    const DocumentText text = pool.readFile(letter, {});
+    EXPECT_FALSE(text.ok);
+    EXPECT_NE(text.error.find("could not be started"), std::string::npos) << text.error;
+}
+
+} // namespace
+} // namespace tessaly
