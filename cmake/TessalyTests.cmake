@@ -11,8 +11,10 @@ function(tessaly_add_test name)
     target_link_libraries(${name} PRIVATE tessaly_core tessaly_test_support GTest::gtest_main
                                           GTest::gmock ${ARG_LIBS})
   endif()
+  # Documents are read by the reader program of this build.
+  add_dependencies(${name} tessaly-reader)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSALY_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-suppressions.txt"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSALY_READER_PROGRAM=$<TARGET_FILE:tessaly-reader>;TESSALY_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-suppressions.txt"
     TIMEOUT 300)
 endfunction()

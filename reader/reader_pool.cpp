@@ -67,6 +67,19 @@ bool isProgram(const std::string& path)
     return ::access(path.c_str(), X_OK) == 0;
 }
 
+// A load runs on a loader's thread, where an exception would end the program: memory running
+// out is the document's failure instead.
+template<typename Load> DocumentText withinMemory(Load load)
+{
+    try {
+        return load();
+    } catch (const std::bad_alloc&) {
+        return documentFailure(kOutOfMemoryError);
+    } catch (const std::length_error&) {
+        return documentFailure(kOutOfMemoryError);
+    }
+}
+
 } // namespace
 
 std::string readerProgramPath()
@@ -134,6 +147,11 @@ void ReaderPool::retire(Reader reader)
 }
 
 DocumentText ReaderPool::read(int fd, const LoadOptions& options, const ReadProgress& progress)
+{
+    return withinMemory([&] { return readWithin(fd, options, progress); });
+}
+
+DocumentText ReaderPool::readWithin(int fd, const LoadOptions& options, const ReadProgress& progress)
 {
     struct stat info { };
     if (::fstat(fd, &info) != 0)
@@ -253,6 +271,12 @@ DocumentText ReaderPool::readWith(ReaderProcess& reader, std::uint64_t size, con
 }
 
 DocumentText ReaderPool::readFile(
+    const std::string& path, const LoadOptions& options, const ReadProgress& progress)
+{
+    return withinMemory([&] { return readFileWithin(path, options, progress); });
+}
+
+DocumentText ReaderPool::readFileWithin(
     const std::string& path, const LoadOptions& options, const ReadProgress& progress)
 {
     // Checked before opening: opening a named pipe for reading would wait for a writer.

@@ -87,7 +87,7 @@ apt-get install --simulate -q "$deb" > "$work/apt.log" 2>&1 || {
 }
 dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
-files=(lib/tessaly/tessaly bin/tessaly bin/tessaly-extract share/man/man1/tessaly-extract.1.gz
+files=(lib/tessaly/tessaly lib/tessaly/tessaly-reader bin/tessaly bin/tessaly-extract share/man/man1/tessaly-extract.1.gz
   share/icons/hicolor/scalable/apps/$app_id.svg
   share/icons/hicolor/48x48/apps/$app_id.png)
 if [[ -f $root/resources/help/help.htm ]]; then
@@ -118,6 +118,80 @@ if [[ $extracted != *"farid.novak@example.com"* ]]; then
   exit 1
 fi
 echo "tessaly-extract read by OCR: ${extracted//$'\n'/, }"
+
+echo "-- The packaged readers"
+# Whether a reader (a child of process $1) runs confined: no new privileges, a seccomp filter
+# more than its parent has, and a bounded address space.
+check_confined() {
+  local reader=$1 parent=$2
+  local status parent_filters filters limit
+  status=$(cat "/proc/$reader/status")
+  filters=$(awk '/^Seccomp_filters:/ { print $2 }' <<< "$status")
+  parent_filters=$(awk '/^Seccomp_filters:/ { print $2 }' "/proc/$parent/status")
+  limit=$(awk '/^Max address space/ { print $4 }' "/proc/$reader/limits")
+  if ! grep -q '^NoNewPrivs:\s*1$' <<< "$status" || ! grep -q '^Seccomp:\s*2$' <<< "$status" \
+    || ((filters <= parent_filters)) || [[ $limit == unlimited ]]; then
+    echo "FAILED: reader $reader is not confined:"
+    grep -E 'NoNewPrivs|Seccomp|VmPeak' <<< "$status"
+    echo "Max address space: $limit; the parent's filters: $parent_filters"
+    return 1
+  fi
+  echo "Reader $reader: NoNewPrivs 1, Seccomp 2 with $filters filter(s) (its parent: $parent_filters)," \
+    "address space at most $limit bytes, $(awk '/^VmPeak:/ { print $2, $3 }' <<< "$status") used at most"
+}
+# The first reader of process $1 that has confined itself.
+confined_reader() {
+  local reader
+  for _ in $(seq 600); do
+    for reader in $(pgrep -P "$1" || true); do
+      if grep -q '^Seccomp:\s*2$' "/proc/$reader/status" 2> /dev/null; then
+        echo "$reader"
+        return 0
+      fi
+    done
+    kill -0 "$1" 2> /dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+scanned_pdf=$root/tests/data/document/scans/scanned.pdf
+"$usr/bin/tessaly-extract" "$scanned_pdf" > "$work/scanned.out" &
+extract=$!
+reader=$(confined_reader "$extract") || {
+  echo "FAILED: no confined reader was seen reading $scanned_pdf"
+  exit 1
+}
+check_confined "$reader" "$extract"
+wait "$extract"
+if ! grep -q 'pavel@north-wind.co.uk' "$work/scanned.out"; then
+  echo "FAILED: the scanned PDF gave: $(cat "$work/scanned.out")"
+  exit 1
+fi
+# A reader killed in the middle of a document costs that document alone. The test switch
+# makes the first document stall its reader, which harms nothing but the reader.
+printf '#reader-test:stall\n%%PDF-1.4\n' > "$work/stalling.pdf"
+TESSALY_READER_TEST_FAULTS=1 "$usr/bin/tessaly-extract" -j 1 "$work/stalling.pdf" \
+  "$root/tests/data/document/letter.docx" > "$work/killed.out" 2> "$work/killed.err" &
+extract=$!
+reader=$(confined_reader "$extract") || {
+  echo "FAILED: no confined reader was seen"
+  exit 1
+}
+check_confined "$reader" "$extract"
+kill -SEGV "$reader"
+status=0
+wait "$extract" || status=$?
+if [[ $status -ne 2 ]] || ! grep -q 'stalling.pdf: The reader stopped unexpectedly.' "$work/killed.err" \
+  || ! grep -q 'alice.smith@example.com' "$work/killed.out"; then
+  echo "FAILED: after its reader was killed, tessaly-extract exited with $status and printed:"
+  cat "$work/killed.out" "$work/killed.err"
+  exit 1
+fi
+if pgrep -f "$work/root/" > /dev/null; then
+  echo "FAILED: readers were left running"
+  exit 1
+fi
+echo "A reader killed with SIGSEGV cost only its document: $(cat "$work/killed.err")"
 
 echo "-- Menu entry and metainfo"
 desktop-file-validate "$usr/share/applications/$app_id.desktop"

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class QTreeView;
 
 namespace tessaly {
 
+class ReaderPool;
 class ResultListModel;
 
 // The document a scan reads: the file loaded last, or a placeholder without addresses.
@@ -79,9 +81,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Loads `path` off the user-interface thread; a load that reads by OCR shows its progress and
-    // can be cancelled, which gives nothing.
+    // Loads `path` off the user-interface thread, in a reader; a load that takes more than a
+    // moment shows its progress and can be cancelled, which gives nothing.
     std::optional<DocumentText> loadShowingProgress(const std::string& path);
+    // The readers documents are read in, started when first needed.
+    std::shared_ptr<ReaderPool> readers();
     void buildControls();
     void buildMenus();
     void buildToolbar();
@@ -118,6 +122,7 @@ private:
     bool exiting_ = false;
     bool batchRunning_ = false;
     bool closeRequested_ = false;
+    std::shared_ptr<ReaderPool> readers_;
 
     QToolBar* Toolbar1 = nullptr;
     QGroupBox* Frame1 = nullptr;

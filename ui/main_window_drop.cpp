@@ -3,6 +3,7 @@
 #include "document/background_loader.h"
 #include "document/folder_walk.h"
 #include "product_info.h"
+#include "reader/reader_pool.h"
 #include "ui/main_window.h"
 #include "ui/platform/local_paths.h"
 #include "ui/result_list_model.h"
@@ -75,7 +76,11 @@ void Main::openDroppedPaths(const std::vector<std::string>& paths)
     std::optional<ScanDocument> lastRead;
     {
         std::unique_ptr<ProgressDialog> progress = services_.dialogs.openProgress(kBatchCaption);
-        BackgroundLoader loader(documents);
+        BackgroundLoader loader(documents, [pool = readers()](const std::string& path, std::stop_token stop) {
+            LoadOptions options;
+            options.stop = std::move(stop);
+            return pool->readFile(path, options);
+        });
         const int total = static_cast<int>(documents.size());
         bool cancelled = false;
         for (int n = 0; n < total && !cancelled; ++n) {

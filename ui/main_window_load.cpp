@@ -1,6 +1,8 @@
-// The main window's load of one document: read off the user-interface thread, with a progress
-// dialog that can cancel once the load reads pages by OCR, which takes seconds a page.
+// The main window's load of one document: read in a reader, off the user-interface thread,
+// with a progress dialog that can cancel once the load takes more than a moment (a large
+// mailbox, pages read by OCR, a document that makes its reader hang).
 #include "document/background_loader.h"
+#include "reader/reader_pool.h"
 #include "ui/main_window.h"
 
 #include <atomic>
@@ -13,15 +15,29 @@ namespace {
 constexpr std::string_view kLoadCaption = "Select File";
 // Long enough to let the loader work, short enough to keep the window responsive.
 constexpr std::chrono::milliseconds kWaitSlice {25};
+// A load that ends within this time shows no dialog at all.
+constexpr std::chrono::milliseconds kQuietLoad {500};
 
-// The pages read so far, as the loading thread reports them.
-struct OcrProgress {
-    std::atomic<int> done {-1}; // -1 until the load starts reading by OCR
+// How far the load has come, as the loading thread reports it.
+struct LoadState {
+    std::atomic<int> done {-1}; // pages read by OCR; -1 until the load reads by OCR
     std::atomic<int> total {0};
+    std::atomic<std::uint64_t> bytes {0}; // of the document, read by its reader
 };
 
-std::string progressLabel(const std::string& path, int done, int total)
+std::string sizeText(std::uint64_t bytes)
 {
+    if (bytes >= (std::uint64_t {1} << 20))
+        return std::to_string(bytes >> 20) + " MB";
+    return std::to_string(bytes >> 10) + " KB";
+}
+
+std::string progressLabel(const std::string& path, const LoadState& state)
+{
+    const int done = state.done.load();
+    if (done < 0)
+        return "Reading " + fileNameOf(path) + "\r" + sizeText(state.bytes.load()) + " read";
+    const int total = state.total.load();
     const int page = std::min(done + 1, total);
     return "Reading " + fileNameOf(path) + " by OCR\rPage " + std::to_string(page) + " of "
         + std::to_string(total);
@@ -29,37 +45,51 @@ std::string progressLabel(const std::string& path, int done, int total)
 
 } // namespace
 
+std::shared_ptr<ReaderPool> Main::readers()
+{
+    if (!readers_)
+        readers_ = std::make_shared<ReaderPool>(ReaderPoolSettings {});
+    return readers_;
+}
+
 std::optional<DocumentText> Main::loadShowingProgress(const std::string& path)
 {
-    const auto progress = std::make_shared<OcrProgress>();
-    BackgroundLoader loader({path}, [progress](const std::string& file, std::stop_token stop) {
+    const auto state = std::make_shared<LoadState>();
+    BackgroundLoader loader({path}, [state, pool = readers()](const std::string& file, std::stop_token stop) {
         LoadOptions options;
         options.stop = std::move(stop);
-        options.progress = [progress](int done, int total) {
-            progress->total.store(total);
-            progress->done.store(done);
+        options.progress = [state](int done, int total) {
+            state->total.store(total);
+            state->done.store(done);
         };
-        return loadDocumentText(file, options);
+        ReadProgress progress;
+        progress.bytes = [state](std::uint64_t bytes) { state->bytes.store(bytes); };
+        return pool->readFile(file, options, progress);
     });
 
     batchRunning_ = true;
     closeRequested_ = false;
+    const auto started = std::chrono::steady_clock::now();
     std::unique_ptr<ProgressDialog> dialog;
-    int shown = -1;
+    std::string shown;
     std::optional<LoadedDocument> loaded;
     while (!(loaded = loader.waitForNext(kWaitSlice))) {
-        const int done = progress->done.load();
-        if (done < 0)
+        const int done = state->done.load();
+        if (done < 0 && std::chrono::steady_clock::now() - started < kQuietLoad)
             continue;
         if (!dialog)
             dialog = services_.dialogs.openProgress(kLoadCaption);
-        if (done != shown) {
-            const int total = progress->total.load();
-            dialog->setProgress(progressLabel(path, done, total), done, total);
-            shown = done;
+        const std::string label = progressLabel(path, *state);
+        if (label != shown) {
+            if (done < 0)
+                dialog->setProgress(label, 0, 0);
+            else
+                dialog->setProgress(label, done, state->total.load());
+            shown = label;
         }
+        // Cancel ends the reader: the loader, as it is destroyed, stops the load and waits for it.
         if (dialog->wasCancelled() || closeRequested_)
-            break; // the loader, as it is destroyed, stops the OCR and waits for it
+            break;
     }
     batchRunning_ = false;
     if (!loaded && closeRequested_) {

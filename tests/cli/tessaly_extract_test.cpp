@@ -384,14 +384,20 @@ TEST(TessalyExtract, FailingReaderCostsOnlyItsDocument)
     const std::string letter = folder.write("letter.html", "<p>ann@example.org</p>");
     ::setenv("TESSALY_READER_TEST_FAULTS", "1", 1);
     // More jobs than the documents need, as a user may ask.
-    const Outcome run = runExtract({"-j", "1024", "--timeout=1", "--memory=256M", crash, stall, hog, letter});
+    std::vector<std::string> arguments {"-j", "1024", "--timeout=1", "--memory=256M", crash, stall};
+    std::string expected = "tessaly-extract: " + crash + ": The reader stopped unexpectedly.\n"
+        + "tessaly-extract: " + stall + ": The reader took too long.\n";
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizer build's reader has no address-space limit to run into.
+    arguments.push_back(hog);
+    expected += "tessaly-extract: " + hog + ": The reader ran out of memory.\n";
+#endif
+    arguments.push_back(letter);
+    const Outcome run = runExtract(arguments);
     ::unsetenv("TESSALY_READER_TEST_FAULTS");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "ann@example.org\n");
-    EXPECT_EQ(run.err,
-        "tessaly-extract: " + crash + ": The reader stopped unexpectedly.\n" + "tessaly-extract: " + stall
-            + ": The reader took too long.\n" + "tessaly-extract: " + hog
-            + ": The reader ran out of memory.\n");
+    EXPECT_EQ(run.err, expected);
 }
 
 TEST(TessalyExtract, VersionSaysHowReadersAreConfined)

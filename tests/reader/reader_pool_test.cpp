@@ -97,11 +97,14 @@ TEST_F(ReaderPoolTest, FaultCostsOneDocumentWithItsReason)
         std::string fault;
         std::string reason;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"crash", kReaderStoppedError},
-        {"hog", kReaderOutOfMemoryError},
         {"stall", kReaderTookTooLongError},
     };
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizer build's reader has no address-space limit to run into.
+    cases.push_back({"hog", kReaderOutOfMemoryError});
+#endif
     ReaderPoolSettings limited = settings();
     limited.memoryBytes = std::uint64_t {256} << 20;
     limited.noProgressLimit = std::chrono::milliseconds(1500);

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -39,9 +40,12 @@ TEST_F(MainWindowOcrTest, AScannedPictureIsReadWithItsProgressShown)
     ASSERT_EQ(dialogs_.progress.size(), 1u);
     const ProgressRecord& progress = *dialogs_.progress[0];
     EXPECT_EQ(progress.caption, "Select File");
-    ASSERT_FALSE(progress.updates.empty());
-    EXPECT_EQ(progress.updates.front().label, "Reading two-pages.tif by OCR\rPage 1 of 2");
-    EXPECT_EQ(progress.updates.front().maximum, 2);
+    // A reader slow to start may show the bytes read first.
+    const auto firstPage = std::find_if(progress.updates.begin(), progress.updates.end(),
+        [](const auto& update) { return update.label.find("by OCR") != std::string::npos; });
+    ASSERT_NE(firstPage, progress.updates.end());
+    EXPECT_EQ(firstPage->label, "Reading two-pages.tif by OCR\rPage 1 of 2");
+    EXPECT_EQ(firstPage->maximum, 2);
     EXPECT_TRUE(progress.closed);
 }
 
@@ -57,6 +61,35 @@ TEST_F(MainWindowOcrTest, CancelKeepsTheDocumentThatWasLoaded)
     EXPECT_EQ(window_->document().text, "ann@example.org");
     ASSERT_EQ(dialogs_.progress.size(), 1u);
     EXPECT_TRUE(dialogs_.progress[0]->closed);
+}
+
+TEST_F(MainWindowOcrTest, ASlowDocumentShowsProgressAndCancelEndsItsReader)
+{
+    const std::string typed = writeFile("typed.txt", "ann@example.org");
+    selectFile(typed);
+    // A document on which the reader makes no progress, as a hostile one may.
+    ::setenv("TESSALY_READER_TEST_FAULTS", "1", 1);
+    const std::string stalling = writeFile("stalling.pdf", "#reader-test:stall\n%PDF-1.4\n");
+    dialogs_.cancelProgressAfter(1);
+    selectFile(stalling);
+    ::unsetenv("TESSALY_READER_TEST_FAULTS");
+
+    EXPECT_TRUE(dialogs_.messages.empty()) << "a cancel is not reported";
+    EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), typed);
+    EXPECT_EQ(window_->document().text, "ann@example.org");
+    ASSERT_EQ(dialogs_.progress.size(), 1u);
+    const ProgressRecord& progress = *dialogs_.progress[0];
+    EXPECT_EQ(progress.caption, "Select File");
+    ASSERT_FALSE(progress.updates.empty());
+    EXPECT_EQ(progress.updates.front().label.rfind("Reading stalling.pdf\r", 0), 0u)
+        << progress.updates.front().label;
+    EXPECT_TRUE(progress.closed);
+
+    // The window reads on with a new reader.
+    const std::string page = writeFile("page.html", "<p>bob@example.org</p>");
+    selectFile(page);
+    EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), page);
+    EXPECT_THAT(window_->document().text, ::testing::HasSubstr("bob@example.org"));
 }
 
 TEST_F(MainWindowOcrTest, AScanWithoutTextIsReported)
