@@ -159,6 +159,10 @@ SourceResult SourceScanner::scanOpenFile(
             text = rules_.readers != nullptr ? rules_.readers->readBytes(bytes, options)
                                              : documentTextFromBytes(std::move(bytes), options);
         }
+        // Stopped because the run ends (quiet mode found an address, the output closed): not
+        // the document's fault, and nothing to report.
+        if (text.cancelled)
+            return result;
         if (!text.ok)
             return failure(std::move(text.error));
         for (const std::string_view address : findAddresses(text.text))
