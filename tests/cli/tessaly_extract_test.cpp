@@ -184,8 +184,9 @@ TEST(TessalyExtract, ReadsStandardInputWithoutPathOrWithDash)
 
 TEST(TessalyExtract, WrongCommandLinesExitWithTwo)
 {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>> {
-             {"--bogus"}, {"--format=xml"}, {"-j", "0"}, {"--domain"}, {"-x"}}) {
+    for (const std::vector<std::string>& arguments :
+        std::vector<std::vector<std::string>> {{"--bogus"}, {"--format=xml"}, {"-j", "0"}, {"--domain"},
+            {"-x"}, {"--memory=1T"}, {"--memory=10M"}, {"--timeout=0"}, {"--timeout", "soon"}}) {
         const Outcome run = runExtract(arguments);
         EXPECT_EQ(run.status, 2) << arguments.front();
         EXPECT_EQ(run.err.rfind("tessaly-extract: ", 0), 0u) << arguments.front();
@@ -198,6 +199,16 @@ TEST(TessalyExtract, QuietPrintsNothingAndTellsByStatus)
     EXPECT_EQ(runExtract({"-q"}, "a@b.com").status, 0);
     EXPECT_EQ(runExtract({"-q"}, "a@b.com").out, "");
     EXPECT_EQ(runExtract({"-q"}, "nothing").status, 1);
+
+    // The first address ends the run: a document still in its reader is given up, unreported.
+    TemporaryFolder folder;
+    const std::string letter = folder.write("letter.html", "<p>ann@example.org</p>");
+    const std::string stall = folder.write("stall.pdf", "#reader-test:stall\n%PDF-1.4\n");
+    ::setenv("TESSALY_READER_TEST_FAULTS", "1", 1);
+    const Outcome run = runExtract({"-q", "-j", "2", stall, letter});
+    ::unsetenv("TESSALY_READER_TEST_FAULTS");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
 }
 
 // Documents of other formats go through the window's loader and recognizer.
