@@ -30,8 +30,10 @@ constexpr const char* kReadableFolders[] = {
     "/sys/devices/system/cpu", // the number of cores, for the OCR threads
 };
 
-// Opening flags that would write, create or truncate: any of them refuses an open.
-constexpr unsigned long kWritingOpenFlags = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND | O_TMPFILE;
+// Opening flags that would write, create or truncate: any of them refuses an open. O_TMPFILE
+// holds O_DIRECTORY, which listing a folder needs: only its own bit counts.
+constexpr unsigned long kWritingOpenFlags
+    = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY);
 
 // The system calls parsing needs, allowed whatever their arguments.
 constexpr int kAllowedCalls[] = {
