@@ -92,6 +92,22 @@ TEST_F(MainWindowOcrTest, ASlowDocumentShowsProgressAndCancelEndsItsReader)
     EXPECT_THAT(window_->document().text, ::testing::HasSubstr("bob@example.org"));
 }
 
+TEST_F(MainWindowOcrTest, AReaderThatCrashesCostsOnlyItsDocument)
+{
+    const std::string typed = writeFile("typed.txt", "ann@example.org");
+    selectFile(typed);
+    ::setenv("TESSALY_READER_TEST_FAULTS", "1", 1);
+    const std::string crashing = writeFile("crashing.pdf", "#reader-test:crash\n%PDF-1.4\n");
+    selectFile(crashing);
+    ::unsetenv("TESSALY_READER_TEST_FAULTS");
+
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].prompt,
+        "Tessaly could not read\r" + crashing + "\rThe reader stopped unexpectedly.");
+    EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), typed);
+    EXPECT_EQ(window_->document().text, "ann@example.org");
+}
+
 TEST_F(MainWindowOcrTest, AScanWithoutTextIsReported)
 {
     const std::string path = scan("blank-scan.pdf");
