@@ -126,8 +126,8 @@ int main(int argc, char* argv[])
         files.size(), settings.readers, inProcess, files.size() / inProcess, readers, files.size() / readers,
         readers / inProcess);
     if (!baseline.empty())
-        std::printf("tessaly-extract --all: this build %.3f s, %s %.3f s: ratio %.2f\n", extract, baseline.c_str(),
-            base, extract / base);
+        std::printf("tessaly-extract --all: this build %.3f s, %s %.3f s: ratio %.2f\n", extract,
+            baseline.c_str(), base, extract / base);
     fs::remove_all(folder);
     return 0;
 }
