@@ -114,7 +114,10 @@ bool succeedsWhenConfined(const Attempt& attempt, const Scene& scene, bool landl
     const pid_t child = ::fork();
     if (child == 0) {
         ConfinementSettings settings;
+#ifndef __SANITIZE_ADDRESS__
+        // The sanitizers reserve far more address space; the reader leaves the limit out there too.
         settings.addressSpace = std::uint64_t {1} << 30;
+#endif
         settings.cpuSeconds = 60;
         settings.landlock = landlock;
         if (!confineReader(settings).ok)
