@@ -5,6 +5,7 @@
 #include "engine/result_list.h"
 #include "output/list_exports.h"
 #include "support/temporary_files.h"
+#include "support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +23,7 @@ namespace tessaly {
 namespace {
 
 using testing::readFile;
+using testing::runAsUnprivilegedUser;
 using testing::TemporaryFolder;
 
 struct Outcome {
@@ -409,6 +412,73 @@ TEST(TessalyExtract, FailingReaderCostsOnlyItsDocument)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "ann@example.org\n");
     EXPECT_EQ(run.err, expected);
+}
+
+// As an unprivileged user allowed few processes, runs the program with `arguments`; its exit
+// status and output, or std::nullopt when this system cannot show it.
+std::optional<Outcome> runWithFewProcesses(const std::vector<std::string>& arguments)
+{
+    const std::optional<std::string> result = runAsUnprivilegedUser([&]() -> std::string {
+        if (::access(TESSALY_EXTRACT_PROGRAM, X_OK) != 0)
+            return "unreachable";
+        const rlimit few {8, 8}; // processes and threads of this user
+        int out[2];
+        if (::setrlimit(RLIMIT_NPROC, &few) != 0 || ::pipe(out) != 0)
+            return "unreachable";
+        const pid_t child = ::fork();
+        if (child < 0)
+            return "unreachable";
+        if (child == 0) {
+            ::dup2(out[1], 1);
+            const int nowhere = ::open("/dev/null", O_WRONLY);
+            ::dup2(nowhere, 2);
+            std::vector<char*> argv {const_cast<char*>(TESSALY_EXTRACT_PROGRAM)};
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string printed;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(out[0], buffer, sizeof(buffer))) > 0;)
+            printed.append(buffer, static_cast<std::size_t>(got));
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) + "\n"
+            + printed;
+    });
+    if (!result || *result == "unreachable")
+        return std::nullopt;
+    Outcome run;
+    const std::size_t line = result->find('\n');
+    run.status = std::stoi(result->substr(0, line));
+    run.out = result->substr(line + 1);
+    return run;
+}
+
+TEST(TessalyExtract, ASystemGrantingFewThreadsReadsWithFewer)
+{
+    TemporaryFolder folder;
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        folder.write(
+            "note" + std::to_string(100 + i) + ".txt", "user" + std::to_string(i) + "@example.org\n");
+        expected += "user" + std::to_string(i) + "@example.org\n";
+    }
+    std::filesystem::permissions(folder.path(),
+        std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+        std::filesystem::perm_options::add);
+    for (const std::vector<std::string>& arguments :
+        {std::vector<std::string> {"-j", "1024", folder.path().string()},
+            std::vector<std::string> {"-j", "1024", "--all", folder.path().string()}}) {
+        const std::optional<Outcome> run = runWithFewProcesses(arguments);
+        if (!run)
+            GTEST_SKIP() << "the program cannot be run as an unprivileged user here";
+        EXPECT_EQ(run->status, 0) << arguments[2];
+        EXPECT_EQ(run->out, expected) << arguments[2];
+    }
 }
 
 TEST(TessalyExtract, VersionSaysHowReadersAreConfined)
