@@ -46,6 +46,11 @@ void forgetFailedAllocations()
     allocationFailed = 0;
 }
 
+bool allocationFailedSince()
+{
+    return allocationFailed != 0;
+}
+
 } // namespace tessaly::reader
 
 #ifndef TESSALY_SANITIZE

@@ -9,5 +9,7 @@ void reportFatalSignals(int socket);
 
 // Forgets allocations that failed before, in a document whose library coped with it.
 void forgetFailedAllocations();
+// Whether an allocation failed since.
+bool allocationFailedSince();
 
 } // namespace tessaly::reader

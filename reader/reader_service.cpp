@@ -6,6 +6,7 @@
 #include "document/helper_reservation.h"
 #include "reader/allocation_watch.h"
 #include "reader/protocol.h"
+#include "reader/reader_pool.h"
 #include "reader/test_faults.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ DocumentText readDocument(int socket, int fd, const Request& request)
         return documentFailure(std::move(file.error));
     const std::uint64_t size = file.bytes.size();
     sendFrame(socket, encode(Progress {ProgressKind::Bytes, size, size}));
-    actOnTestFault(file.bytes, socket);
+    actOnTestFault(file.bytes);
 
     LoadOptions options;
     options.readByOcr = request.readByOcr;
@@ -62,7 +63,12 @@ DocumentText readDocument(int socket, int fd, const Request& request)
             encode(Progress {ProgressKind::Pages, static_cast<std::uint64_t>(std::max(done, 0)),
                 static_cast<std::uint64_t>(std::max(total, 0))}));
     };
-    return documentTextFromBytes(std::move(file.bytes), options);
+    DocumentText text = documentTextFromBytes(std::move(file.bytes), options);
+    // A library that gave up on a picture or a part it had no memory for says only that it
+    // found nothing.
+    if (!text.ok && allocationFailedSince())
+        text.error = kReaderOutOfMemoryError;
+    return text;
 }
 
 } // namespace

@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace tessaly::reader {
 
-void actOnTestFault(std::string_view document, int /*socket*/)
+void actOnTestFault(std::string& document)
 {
     static const bool enabled = [] {
         const char* value = std::getenv("TESSALY_READER_TEST_FAULTS");
@@ -16,7 +17,7 @@ void actOnTestFault(std::string_view document, int /*socket*/)
     constexpr std::string_view kPrefix = "#reader-test:";
     if (!enabled || !document.starts_with(kPrefix))
         return;
-    const std::string_view fault = document.substr(kPrefix.size());
+    const std::string_view fault = std::string_view(document).substr(kPrefix.size());
     if (fault.starts_with("stall")) {
         while (true)
             ::sleep(1000);
@@ -33,6 +34,15 @@ void actOnTestFault(std::string_view document, int /*socket*/)
     }
     if (fault.starts_with("crash"))
         std::raise(SIGSEGV);
+    if (fault.starts_with("exhaust")) {
+        std::vector<void*> blocks;
+        blocks.reserve(1 << 16);
+        while (void* block = std::malloc(std::size_t {16} << 20))
+            blocks.push_back(block);
+        for (void* block : blocks)
+            std::free(block);
+        document.erase(0, document.find('\n') + 1);
+    }
 }
 
 } // namespace tessaly::reader

@@ -104,7 +104,10 @@ TEST_F(ReaderPoolTest, FaultCostsOneDocumentWithItsReason)
 #ifndef __SANITIZE_ADDRESS__
     // The sanitizer build's reader has no address-space limit to run into.
     cases.push_back({"hog", kReaderOutOfMemoryError});
+    // A damaged PDF read after memory ran out once: the library says only that it failed.
+    cases.push_back({"exhaust", kReaderOutOfMemoryError});
 #endif
+
     ReaderPoolSettings limited = settings();
     limited.memoryBytes = std::uint64_t {256} << 20;
     limited.noProgressLimit = std::chrono::milliseconds(1500);
