@@ -170,6 +170,25 @@ TEST_F(ExtractFolder, FilesFromListsPathsByLineOrByNul)
     EXPECT_NE(missingList.err.find("nolist: The file does not exist."), std::string::npos);
 }
 
+// File names are bytes: a Latin-1 name is opened, walked into and printed by its own bytes.
+TEST(TessalyExtract, NamesThatAreNotUtf8AreOpenedAndPrintedAsTheyAre)
+{
+    TemporaryFolder folder;
+    const std::string inner = (folder.path() / "d\xFCr").string();
+    std::filesystem::create_directories(inner);
+    const std::string named = folder.write("caf\xE9.txt", "ann@example.org\n");
+    folder.write("d\xFCr/b\xE4r.txt", "bob@example.org\n");
+
+    const Outcome run = runExtract({"-H", named, inner});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, named + "\tann@example.org\n" + inner + "/b\xE4r.txt\tbob@example.org\n");
+
+    const std::string missing = (folder.path() / "gon\xE9.txt").string();
+    const Outcome failed = runExtract({missing});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_NE(failed.err.find("tessaly-extract: " + missing + ": "), std::string::npos) << failed.err;
+}
+
 TEST(TessalyExtract, ReadsStandardInputWithoutPathOrWithDash)
 {
     const Outcome implicit = runExtract({}, "x a@b.com y A@B.COM\n");
