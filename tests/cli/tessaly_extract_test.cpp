@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -304,6 +306,51 @@ TEST(TessalyExtract, ScansAreReadByOcrUnlessSkipped)
     EXPECT_EQ(skipped.out, "");
     EXPECT_EQ(
         runExtract({"--no-ocr", scans + "mixed.pdf"}).out, "office@example.com\nlast.page@example.net\n");
+}
+
+// The most threads the program ran at once while it read `arguments`, as /proc shows them,
+// sampled until it ends. Sampling can miss a short-lived thread, never add one.
+std::size_t mostThreadsWhileReading(const std::vector<std::string>& arguments)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int nowhere = ::open("/dev/null", O_WRONLY);
+        ::dup2(nowhere, 1);
+        ::dup2(nowhere, 2);
+        std::vector<char*> argv {const_cast<char*>(TESSALY_EXTRACT_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    const std::filesystem::path tasks = "/proc/" + std::to_string(child) + "/task";
+    std::size_t most = 0;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        std::error_code error;
+        std::size_t count = 0;
+        for (auto it = std::filesystem::directory_iterator(tasks, error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error))
+            ++count;
+        most = std::max(most, count);
+        ::usleep(2000);
+    }
+    return most;
+}
+
+// What runs at once is what --help and the man page say: at most N reading threads (-j), one
+// more that writes the output with -H, and helpers for PDF and OCR pages from one budget of one
+// fewer than the processors. An OCR engine that started threads of its own breaks the bound.
+TEST(TessalyExtract, ThreadsStayWithinWhatTheDocumentationSays)
+{
+    TemporaryFolder folder;
+    const std::string scans = testData("document/scans/");
+    for (const std::string name : {"scanned.pdf", "two-pages.tif", "card.png"})
+        std::filesystem::copy_file(scans + name, folder.path() / name);
+    const std::size_t helpers = std::max(1U, std::thread::hardware_concurrency()) - 1;
+    EXPECT_LE(mostThreadsWhileReading({"-j2", folder.path().string()}), 2 + helpers);
+    EXPECT_LE(mostThreadsWhileReading({"-j2", "-H", folder.path().string()}), 2 + 1 + helpers);
 }
 
 // Where the OCR engine cannot be loaded, a picture fails with that reason and the other
