@@ -1,7 +1,7 @@
 #include "reader/warm_up.h"
 
 #include "document/document_loader.h"
-#include "document/ocr_library.h"
+#include "document/ocr/ocr_library.h"
 
 #include <string>
 
