@@ -178,6 +178,25 @@ TEST_F(ReaderPoolTest, NoReaderIsLeftOnceThePoolIsGone)
     EXPECT_TRUE(children().pids.empty());
 }
 
+TEST_F(ReaderPoolTest, ReaderThatBreaksTheProtocolIsEnded)
+{
+    ReaderPoolSettings hostile = settings();
+    hostile.program = HOSTILE_READER_PROGRAM;
+    hostile.totalLimit = std::chrono::milliseconds(1000);
+    for (const char* behaviour : {"huge-text", "more-text-than-announced", "oversized-frame", "unknown-frame",
+             "text-before-result", "endless-progress"}) {
+        ::setenv("TESSALY_HOSTILE_READER", behaviour, 1);
+        ReaderPool pool(hostile);
+        const DocumentText text = pool.readFile(faulty("any"), {});
+        EXPECT_FALSE(text.ok) << behaviour;
+        EXPECT_EQ(text.error,
+            std::string_view(behaviour) == "endless-progress" ? kReaderTookTooLongError : kReaderStoppedError)
+            << behaviour;
+        EXPECT_FALSE(children().zombie) << behaviour;
+    }
+    ::unsetenv("TESSALY_HOSTILE_READER");
+}
+
 TEST_F(ReaderPoolTest, MissingReaderProgramIsAClearFailure)
 {
     ReaderPoolSettings missing = settings();
