@@ -100,6 +100,8 @@ ReaderPool::ReaderPool(ReaderPoolSettings settings)
     launch_.memoryBytes = settings_.memoryBytes;
     launch_.cpuSeconds = settings_.cpuSeconds;
     launch_.ocr = settings_.ocr;
+    // Room for every reader, so that giving one back never allocates.
+    idle_.reserve(std::max(settings_.readers, 1u));
 }
 
 ReaderPool::~ReaderPool() = default; // the idle readers are killed and reaped as they go
