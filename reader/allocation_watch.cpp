@@ -37,7 +37,8 @@ void reportFatalSignals(int socket)
     action.sa_handler = onFatalSignal;
     action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE})
+    // GLib ends on an allocation that fails with a breakpoint (SIGTRAP), others with abort().
+    for (const int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGTRAP})
         ::sigaction(signal, &action, nullptr);
 }
 

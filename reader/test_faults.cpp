@@ -28,8 +28,9 @@ void actOnTestFault(std::string& document)
         static void* volatile last = nullptr;
         while (true) {
             last = std::malloc(kStep);
+            // GLib's way of ending when memory runs out: a breakpoint.
             if (last == nullptr)
-                std::abort();
+                std::raise(SIGTRAP);
         }
     }
     if (fault.starts_with("crash"))
