@@ -333,8 +333,9 @@ std::string ReaderPool::confinementSummary()
     if (abi > 0)
         return "Documents are read in confined readers: seccomp and Landlock (version " + std::to_string(abi)
             + ").";
-    return "Documents are read in confined readers: seccomp; Landlock is not in force (the system does not "
-           "offer it).";
+    return "Documents are read in confined readers: seccomp alone, without Landlock (the system does not "
+           "offer "
+           "it, or it was switched off).";
 }
 
 } // namespace tessaly

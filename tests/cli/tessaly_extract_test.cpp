@@ -630,6 +630,11 @@ TEST(TessalyExtract, VersionSaysHowReadersAreConfined)
 {
     const Outcome run = runExtract({"--version"});
     EXPECT_NE(run.out.find("confined readers: seccomp"), std::string::npos) << run.out;
+    ::setenv("TESSALY_READER_WITHOUT_LANDLOCK", "1", 1);
+    const Outcome withoutLandlock = runExtract({"--version"});
+    ::unsetenv("TESSALY_READER_WITHOUT_LANDLOCK");
+    EXPECT_NE(withoutLandlock.out.find("seccomp alone, without Landlock"), std::string::npos)
+        << withoutLandlock.out;
 }
 
 } // namespace
