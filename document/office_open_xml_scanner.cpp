@@ -301,7 +301,7 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
                 if (nameStarts_.empty())
                     fail(Status::Malformed);
                 else if (textDepth_ > 0)
-                    append(data.substr(i + 9, close - i - 9));
+                    appendNormalizingLineEnds(data.substr(i + 9, close - i - 9));
                 i = close + 3;
             } else if (!last && (std::string_view("<![CDATA[").starts_with(rest) || rest == "<!-")) {
                 return i;
@@ -413,8 +413,9 @@ bool OfficeOpenXmlScanner::decodeReference(std::string_view reference, std::stri
         return false;
     const bool hex = reference[1] == 'x';
     const std::string_view digits = reference.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.size() > 8)
+    if (digits.empty())
         return false;
+    // Leading zeros may make a reference of any length; a value past the last character ends it.
     char32_t point = 0;
     for (const char c : digits) {
         int digit = -1;
@@ -427,6 +428,8 @@ bool OfficeOpenXmlScanner::decodeReference(std::string_view reference, std::stri
         if (digit < 0)
             return false;
         point = point * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+        if (point > 0x10FFFF)
+            return false;
     }
     if (!isXmlCharacter(point))
         return false;
@@ -489,9 +492,15 @@ void OfficeOpenXmlScanner::startElement(
         return;
     }
     rootSeen_ = true;
+    const std::size_t bindingsBefore = bindingStarts_.size();
+    if (!checkNamespaces(name, local, attributes))
+        return;
     if (!empty) {
         nameStarts_.push_back(names_.size());
         names_.append(name);
+        bindingMarks_.push_back(bindingsBefore);
+    } else {
+        unbindTo(bindingsBefore);
     }
     // Dispatched on the length first: most elements of a part carry no text and match nothing here.
     switch (local.size()) {
@@ -524,6 +533,131 @@ void OfficeOpenXmlScanner::startElement(
         ended(local);
 }
 
+void OfficeOpenXmlScanner::appendNormalizingLineEnds(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t ret = text.find('\r', at);
+        if (ret == std::string_view::npos) {
+            append(text.substr(at));
+            return;
+        }
+        append(text.substr(at, ret - at));
+        append('\n');
+        at = ret + 1;
+        if (at < text.size() && text[at] == '\n')
+            ++at;
+    }
+}
+
+bool OfficeOpenXmlScanner::prefixBound(std::string_view prefix)
+{
+    if (prefix == "xml")
+        return true;
+    for (const std::string& known : recentlyBound_) {
+        if (known == prefix)
+            return true;
+    }
+    for (std::size_t i = bindingStarts_.size(); i-- > 0;) {
+        const std::size_t end = i + 1 < bindingStarts_.size() ? bindingStarts_[i + 1] : prefixes_.size();
+        if (std::string_view(prefixes_).substr(bindingStarts_[i], end - bindingStarts_[i]) == prefix) {
+            if (recentlyBound_.size() == kRecentlyBound)
+                recentlyBound_.erase(recentlyBound_.begin());
+            recentlyBound_.emplace_back(prefix);
+            return true;
+        }
+    }
+    return false;
+}
+
+void OfficeOpenXmlScanner::unbindTo(std::size_t count)
+{
+    if (count == bindingStarts_.size())
+        return;
+    prefixes_.resize(bindingStarts_[count]);
+    bindingStarts_.resize(count);
+    recentlyBound_.clear();
+}
+
+namespace {
+
+// The prefix of a qualified name, empty when it has none; false for a name an XML parser with
+// namespaces refuses: more than one colon, or nothing on either side of it.
+bool splitPrefix(std::string_view name, std::string_view& prefix)
+{
+    const std::size_t colon = name.find(':');
+    prefix = {};
+    if (colon == std::string_view::npos)
+        return true;
+    if (colon == 0 || colon + 1 == name.size() || name.find(':', colon + 1) != std::string_view::npos)
+        return false;
+    prefix = name.substr(0, colon);
+    return true;
+}
+
+} // namespace
+
+bool OfficeOpenXmlScanner::checkNamespaces(
+    std::string_view name, std::string_view local, std::string_view attributes)
+{
+    // Office programs declare their namespaces on the root and use a handful of prefixes, so the
+    // attributes are looked at only when one could be a prefix or a declaration.
+    const bool prefixedAttributes = attributes.find(':') != std::string_view::npos;
+    if (prefixedAttributes || attributes.find("xmlns") != std::string_view::npos) {
+        // Declarations first: they hold for the element's own name and attributes.
+        for (int pass = 0; pass < 2; ++pass) {
+            std::size_t at = 0;
+            while (at < attributes.size()) {
+                while (at < attributes.size() && isSpace(attributes[at]))
+                    ++at;
+                const std::size_t equals = attributes.find('=', at);
+                if (equals == std::string_view::npos)
+                    break;
+                std::string_view attributeName = attributes.substr(at, equals - at);
+                while (!attributeName.empty() && isSpace(attributeName.back()))
+                    attributeName.remove_suffix(1);
+                const std::size_t open = attributes.find_first_of("\"'", equals);
+                if (open == std::string_view::npos)
+                    break;
+                const std::size_t close = attributes.find(attributes[open], open + 1);
+                if (close == std::string_view::npos)
+                    break;
+                at = close + 1;
+                std::string_view prefix;
+                if (!splitPrefix(attributeName, prefix)) {
+                    fail(Status::Malformed);
+                    return false;
+                }
+                if (prefix == "xmlns") {
+                    if (pass == 0) {
+                        // A prefix cannot be bound to no namespace.
+                        if (close == open + 1) {
+                            fail(Status::Malformed);
+                            return false;
+                        }
+                        bindingStarts_.push_back(prefixes_.size());
+                        prefixes_.append(attributeName.substr(6));
+                        recentlyBound_.clear();
+                    }
+                } else if (pass == 1 && !prefix.empty() && !prefixBound(prefix)) {
+                    fail(Status::Malformed);
+                    return false;
+                }
+            }
+            if (!prefixedAttributes)
+                break;
+        }
+    }
+    if (local.size() == name.size())
+        return true;
+    std::string_view prefix;
+    if (!splitPrefix(name, prefix) || prefix == "xmlns" || !prefixBound(prefix)) {
+        fail(Status::Malformed);
+        return false;
+    }
+    return true;
+}
+
 void OfficeOpenXmlScanner::relationship(std::string_view attributes)
 {
     std::string target;
@@ -545,6 +679,8 @@ void OfficeOpenXmlScanner::endElement(std::string_view name)
     }
     names_.resize(nameStarts_.back());
     nameStarts_.pop_back();
+    unbindTo(bindingMarks_.back());
+    bindingMarks_.pop_back();
     ended(localName(name));
 }
 

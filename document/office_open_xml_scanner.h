@@ -13,7 +13,8 @@ namespace tessaly {
 // write, several times faster. Parts it cannot take (a document type declaration, an encoding
 // other than UTF-8) are left to the full parser before any text is produced: see `suits`.
 // It is more lenient than the full parser in what cannot change the text: it does not check
-// namespace prefixes, repeated attributes or the UTF-8 of the text, which is passed on as it is.
+// repeated attributes or the UTF-8 of the text, which is passed on as it is. Like the full parser it
+// refuses a prefix bound nowhere, and like it, it tells elements by their local names.
 class OfficeOpenXmlScanner {
 public:
     enum class Status { Ok, Malformed, TooMuchText };
@@ -37,6 +38,12 @@ private:
     void endElement(std::string_view name);
     void ended(std::string_view local);
     void relationship(std::string_view attributes);
+    void appendNormalizingLineEnds(std::string_view text);
+    // Whether the names are well formed and every prefix they use is bound, as an XML parser with
+    // namespaces requires; binds the prefixes the element declares.
+    bool checkNamespaces(std::string_view name, std::string_view local, std::string_view attributes);
+    bool prefixBound(std::string_view prefix);
+    void unbindTo(std::size_t count);
     bool attribute(std::string_view attributes, std::string_view local, std::string& value);
     void append(std::string_view text);
     void append(char c)
@@ -81,6 +88,12 @@ private:
     std::string names_; // the open elements' names, one after the other
     std::vector<std::size_t> nameStarts_;
     bool rootSeen_ = false;
+    // The namespace prefixes in force, one after the other, and how many each open element found.
+    std::string prefixes_;
+    std::vector<std::size_t> bindingStarts_;
+    std::vector<std::size_t> bindingMarks_;
+    static constexpr std::size_t kRecentlyBound = 8;
+    std::vector<std::string> recentlyBound_; // prefixes found bound since the bindings last changed
 
     int textDepth_ = 0; // inside elements whose character data is text
     int phoneticDepth_ = 0; // inside spreadsheet phonetic runs
