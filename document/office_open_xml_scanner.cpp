@@ -33,6 +33,20 @@ constexpr auto kNameEnds = [] {
     return ends;
 }();
 
+// What the bytes of a start tag after its name mean to the scan over it.
+enum class TagByte : unsigned char { Other, Space, Colon, Quote, Open, Close };
+constexpr auto kTagBytes = [] {
+    std::array<TagByte, 256> kinds {};
+    for (const unsigned char c : {' ', '\t', '\n', '\r'})
+        kinds[c] = TagByte::Space;
+    kinds[':'] = TagByte::Colon;
+    kinds['"'] = TagByte::Quote;
+    kinds['\''] = TagByte::Quote;
+    kinds['<'] = TagByte::Open;
+    kinds['>'] = TagByte::Close;
+    return kinds;
+}();
+
 bool isXmlCharacter(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
@@ -317,20 +331,41 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
                 ++j;
             }
             std::size_t close = j;
-            while (close < size && begin[close] != '>') {
-                const char c = begin[close];
-                if (c == '"' || c == '\'') {
-                    const auto* quote
-                        = static_cast<const char*>(std::memchr(begin + close + 1, c, size - close - 1));
+            // Whether every attribute prefix is the one last found bound, seen on the way: then the
+            // attributes need no second look for their namespaces.
+            std::size_t attributeName = j;
+            bool prefixesKnown = true;
+            while (close < size) {
+                switch (kTagBytes[static_cast<unsigned char>(begin[close])]) {
+                case TagByte::Other:
+                    break;
+                case TagByte::Space:
+                    attributeName = close + 1;
+                    break;
+                case TagByte::Colon:
+                    if (prefixesKnown) {
+                        const std::string_view prefix(begin + attributeName, close - attributeName);
+                        prefixesKnown = isLastBound(prefix) || prefix == "xml";
+                    }
+                    break;
+                case TagByte::Quote: {
+                    const auto* quote = static_cast<const char*>(
+                        std::memchr(begin + close + 1, begin[close], size - close - 1));
                     if (!quote)
                         return i;
                     close = static_cast<std::size_t>(quote - begin);
-                } else if (c == '<') {
+                    attributeName = close + 1;
+                    break;
+                }
+                case TagByte::Open:
                     fail(Status::Malformed);
                     return i;
+                case TagByte::Close:
+                    goto tagEnd;
                 }
                 ++close;
             }
+        tagEnd:
             if (close >= size)
                 return i;
             const std::string_view name = data.substr(i + 1, j - i - 1);
@@ -340,7 +375,7 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
             }
             const bool empty = close > j && begin[close - 1] == '/';
             startElement(name, std::string_view(begin + localStart, j - localStart),
-                std::string_view(begin + j, (empty ? close - 1 : close) - j), empty);
+                std::string_view(begin + j, (empty ? close - 1 : close) - j), empty, prefixesKnown);
             i = close + 1;
         }
     }
@@ -484,8 +519,8 @@ bool OfficeOpenXmlScanner::attribute(std::string_view attributes, std::string_vi
     return false;
 }
 
-void OfficeOpenXmlScanner::startElement(
-    std::string_view name, std::string_view local, std::string_view attributes, bool empty)
+void OfficeOpenXmlScanner::startElement(std::string_view name, std::string_view local,
+    std::string_view attributes, bool empty, bool prefixesKnown)
 {
     if (nameStarts_.empty() && rootSeen_) {
         fail(Status::Malformed); // a second root element
@@ -493,12 +528,16 @@ void OfficeOpenXmlScanner::startElement(
     }
     rootSeen_ = true;
     const std::size_t bindingsBefore = bindingStarts_.size();
-    if (!checkNamespaces(name, local, attributes))
+    if (!(prefixesKnown
+            && (local.size() == name.size()
+                || (isLastBound(name.substr(0, name.size() - local.size() - 1)) && !local.empty())))
+        && !checkNamespaces(name, local, attributes))
         return;
     if (!empty) {
         nameStarts_.push_back(names_.size());
         names_.append(name);
-        bindingMarks_.push_back(bindingsBefore);
+        if (bindingStarts_.size() != bindingsBefore)
+            bindingMarks_.push_back({nameStarts_.size(), bindingsBefore});
     } else {
         unbindTo(bindingsBefore);
     }
@@ -552,22 +591,26 @@ void OfficeOpenXmlScanner::appendNormalizingLineEnds(std::string_view text)
 
 bool OfficeOpenXmlScanner::prefixBound(std::string_view prefix)
 {
-    if (prefix == "xml")
+    // Office programs use a handful of prefixes, most of all the last one found.
+    if (prefix == lastBound_ || prefix == "xml")
         return true;
-    for (const std::string& known : recentlyBound_) {
-        if (known == prefix)
-            return true;
-    }
     for (std::size_t i = bindingStarts_.size(); i-- > 0;) {
         const std::size_t end = i + 1 < bindingStarts_.size() ? bindingStarts_[i + 1] : prefixes_.size();
-        if (std::string_view(prefixes_).substr(bindingStarts_[i], end - bindingStarts_[i]) == prefix) {
-            if (recentlyBound_.size() == kRecentlyBound)
-                recentlyBound_.erase(recentlyBound_.begin());
-            recentlyBound_.emplace_back(prefix);
+        const std::string_view bound
+            = std::string_view(prefixes_).substr(bindingStarts_[i], end - bindingStarts_[i]);
+        if (bound == prefix) {
+            lastBound_ = bound;
             return true;
         }
     }
     return false;
+}
+
+void OfficeOpenXmlScanner::bind(std::string_view prefix)
+{
+    bindingStarts_.push_back(prefixes_.size());
+    prefixes_.append(prefix);
+    lastBound_ = {};
 }
 
 void OfficeOpenXmlScanner::unbindTo(std::size_t count)
@@ -576,23 +619,58 @@ void OfficeOpenXmlScanner::unbindTo(std::size_t count)
         return;
     prefixes_.resize(bindingStarts_[count]);
     bindingStarts_.resize(count);
-    recentlyBound_.clear();
+    lastBound_ = {};
 }
 
 namespace {
 
-// The prefix of a qualified name, empty when it has none; false for a name an XML parser with
-// namespaces refuses: more than one colon, or nothing on either side of it.
-bool splitPrefix(std::string_view name, std::string_view& prefix)
+// Calls `take(name, colon, colons, emptyValue)` for each attribute, where `colon` is the position of
+// the first colon in its name and `colons` counts them; stops early, returning false, when `take`
+// does. What does not parse as an attribute ends the walk: the scanner is lenient there.
+template<typename Take> bool forEachAttribute(std::string_view attributes, Take&& take)
 {
-    const std::size_t colon = name.find(':');
-    prefix = {};
-    if (colon == std::string_view::npos)
-        return true;
-    if (colon == 0 || colon + 1 == name.size() || name.find(':', colon + 1) != std::string_view::npos)
-        return false;
-    prefix = name.substr(0, colon);
+    const char* at = attributes.data();
+    const char* const end = at + attributes.size();
+    while (at < end) {
+        while (at < end && isSpace(*at))
+            ++at;
+        const char* const name = at;
+        const char* colon = nullptr;
+        int colons = 0;
+        while (at < end && *at != '=' && !isSpace(*at)) {
+            if (*at == ':') {
+                colon = colon == nullptr ? at : colon;
+                ++colons;
+            }
+            ++at;
+        }
+        const char* const nameEnd = at;
+        while (at < end && *at != '=')
+            ++at;
+        if (at == end)
+            return true;
+        ++at;
+        while (at < end && isSpace(*at))
+            ++at;
+        if (at == end || (*at != '"' && *at != '\''))
+            return true;
+        const auto* close
+            = static_cast<const char*>(std::memchr(at + 1, *at, static_cast<std::size_t>(end - at - 1)));
+        if (close == nullptr)
+            return true;
+        const bool emptyValue = close == at + 1;
+        at = close + 1;
+        if (!take(std::string_view(name, static_cast<std::size_t>(nameEnd - name)),
+                colon == nullptr ? 0 : static_cast<std::size_t>(colon - name), colons, emptyValue))
+            return false;
+    }
     return true;
+}
+
+// Whether a name with one colon has something on both sides of it.
+bool wellSplit(std::string_view name, std::size_t colon)
+{
+    return colon > 0 && colon + 1 < name.size();
 }
 
 } // namespace
@@ -600,58 +678,53 @@ bool splitPrefix(std::string_view name, std::string_view& prefix)
 bool OfficeOpenXmlScanner::checkNamespaces(
     std::string_view name, std::string_view local, std::string_view attributes)
 {
-    // Office programs declare their namespaces on the root and use a handful of prefixes, so the
-    // attributes are looked at only when one could be a prefix or a declaration.
-    const bool prefixedAttributes = attributes.find(':') != std::string_view::npos;
-    if (prefixedAttributes || attributes.find("xmlns") != std::string_view::npos) {
-        // Declarations first: they hold for the element's own name and attributes.
-        for (int pass = 0; pass < 2; ++pass) {
-            std::size_t at = 0;
-            while (at < attributes.size()) {
-                while (at < attributes.size() && isSpace(attributes[at]))
-                    ++at;
-                const std::size_t equals = attributes.find('=', at);
-                if (equals == std::string_view::npos)
-                    break;
-                std::string_view attributeName = attributes.substr(at, equals - at);
-                while (!attributeName.empty() && isSpace(attributeName.back()))
-                    attributeName.remove_suffix(1);
-                const std::size_t open = attributes.find_first_of("\"'", equals);
-                if (open == std::string_view::npos)
-                    break;
-                const std::size_t close = attributes.find(attributes[open], open + 1);
-                if (close == std::string_view::npos)
-                    break;
-                at = close + 1;
-                std::string_view prefix;
-                if (!splitPrefix(attributeName, prefix)) {
-                    fail(Status::Malformed);
+    bool unresolved = false;
+    bool declared = false;
+    const bool wellFormed = forEachAttribute(
+        attributes, [&](std::string_view attribute, std::size_t colon, int colons, bool emptyValue) {
+            if (colons == 0)
+                return true;
+            if (colons > 1 || !wellSplit(attribute, colon))
+                return false;
+            const std::string_view prefix = attribute.substr(0, colon);
+            if (isLastBound(prefix))
+                return true;
+            if (prefix == "xmlns") {
+                // A prefix cannot be bound to no namespace.
+                if (emptyValue)
                     return false;
-                }
-                if (prefix == "xmlns") {
-                    if (pass == 0) {
-                        // A prefix cannot be bound to no namespace.
-                        if (close == open + 1) {
-                            fail(Status::Malformed);
-                            return false;
-                        }
-                        bindingStarts_.push_back(prefixes_.size());
-                        prefixes_.append(attributeName.substr(6));
-                        recentlyBound_.clear();
-                    }
-                } else if (pass == 1 && !prefix.empty() && !prefixBound(prefix)) {
-                    fail(Status::Malformed);
-                    return false;
-                }
+                bind(attribute.substr(colon + 1));
+                declared = true;
+            } else if (!prefixBound(prefix)) {
+                // Perhaps declared further on in the same tag.
+                unresolved = true;
             }
-            if (!prefixedAttributes)
-                break;
+            return true;
+        });
+    if (!wellFormed) {
+        fail(Status::Malformed);
+        return false;
+    }
+    if (unresolved) {
+        const bool bound = declared
+            && forEachAttribute(
+                attributes, [&](std::string_view attribute, std::size_t colon, int colons, bool) {
+                    const std::string_view prefix = attribute.substr(0, colon);
+                    return colons == 0 || prefix == "xmlns" || prefixBound(prefix);
+                });
+        if (!bound) {
+            fail(Status::Malformed);
+            return false;
         }
     }
     if (local.size() == name.size())
         return true;
-    std::string_view prefix;
-    if (!splitPrefix(name, prefix) || prefix == "xmlns" || !prefixBound(prefix)) {
+    const std::size_t colon = name.size() - local.size() - 1;
+    const std::string_view prefix = name.substr(0, colon);
+    if (isLastBound(prefix) && !local.empty())
+        return true;
+    if (!wellSplit(name, colon) || std::memchr(prefix.data(), ':', prefix.size()) != nullptr
+        || prefix == "xmlns" || !prefixBound(prefix)) {
         fail(Status::Malformed);
         return false;
     }
@@ -679,8 +752,10 @@ void OfficeOpenXmlScanner::endElement(std::string_view name)
     }
     names_.resize(nameStarts_.back());
     nameStarts_.pop_back();
-    unbindTo(bindingMarks_.back());
-    bindingMarks_.pop_back();
+    if (!bindingMarks_.empty() && bindingMarks_.back().depth > nameStarts_.size()) {
+        unbindTo(bindingMarks_.back().bindings);
+        bindingMarks_.pop_back();
+    }
     ended(localName(name));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,7 +35,9 @@ private:
     std::size_t scan(std::string_view data, bool last);
     bool text(std::string_view text);
     bool decodeReference(std::string_view reference, std::string& into);
-    void startElement(std::string_view name, std::string_view local, std::string_view attributes, bool empty);
+    // With `prefixesKnown`, every attribute prefix is the one last found bound.
+    void startElement(std::string_view name, std::string_view local, std::string_view attributes, bool empty,
+        bool prefixesKnown);
     void endElement(std::string_view name);
     void ended(std::string_view local);
     void relationship(std::string_view attributes);
@@ -43,6 +46,13 @@ private:
     // namespaces requires; binds the prefixes the element declares.
     bool checkNamespaces(std::string_view name, std::string_view local, std::string_view attributes);
     bool prefixBound(std::string_view prefix);
+    // A quick test for the prefix most names use; false says nothing.
+    bool isLastBound(std::string_view prefix) const
+    {
+        return prefix.size() == lastBound_.size() && !prefix.empty() && prefix[0] == lastBound_[0]
+            && std::equal(prefix.begin() + 1, prefix.end(), lastBound_.begin() + 1);
+    }
+    void bind(std::string_view prefix);
     void unbindTo(std::size_t count);
     bool attribute(std::string_view attributes, std::string_view local, std::string& value);
     void append(std::string_view text);
@@ -88,12 +98,16 @@ private:
     std::string names_; // the open elements' names, one after the other
     std::vector<std::size_t> nameStarts_;
     bool rootSeen_ = false;
-    // The namespace prefixes in force, one after the other, and how many each open element found.
+    // The namespace prefixes in force, one after the other, and where the elements that declared them
+    // opened.
     std::string prefixes_;
     std::vector<std::size_t> bindingStarts_;
-    std::vector<std::size_t> bindingMarks_;
-    static constexpr std::size_t kRecentlyBound = 8;
-    std::vector<std::string> recentlyBound_; // prefixes found bound since the bindings last changed
+    struct BindingMark {
+        std::size_t depth; // of the element that declared prefixes
+        std::size_t bindings; // how many were in force before it
+    };
+    std::vector<BindingMark> bindingMarks_;
+    std::string_view lastBound_; // the last prefix found bound, in prefixes_, since they last changed
 
     int textDepth_ = 0; // inside elements whose character data is text
     int phoneticDepth_ = 0; // inside spreadsheet phonetic runs

@@ -324,6 +324,8 @@ TEST(OfficeOpenXmlScanner, GivesWhatTheFullParserGivesOnCraftedParts)
             Status::Ok, "a\n"},
         {"the xml prefix, bound without a declaration", "<d><t xml:space=\"preserve\"> a </t></d>",
             Status::Ok, " a "},
+        {"a prefix declared after its use in the same tag",
+            "<d><p><x:t y:a=\"1\" xmlns:y=\"u\" xmlns:x=\"v\">a</x:t></p></d>", Status::Ok, "a\n"},
         {"an element prefix bound nowhere", "<d><p><t>a</t></p><x:t>b</x:t></d>", Status::Malformed, "a\n"},
         {"an attribute prefix bound nowhere", "<d><p><t>a</t></p><t y:a=\"1\">b</t></d>", Status::Malformed,
             "a\n"},
