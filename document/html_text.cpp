@@ -193,7 +193,7 @@ bool isScreenStyleSheet(const xmlChar** attributes)
 class PageReader {
 public:
     // With `collectSheets`, the content of the page's style elements is kept for `sheets()`.
-    PageReader(const css::StyleRules* rules, bool collectSheets)
+    PageReader(css::StyleRules* rules, bool collectSheets)
         : rules_(rules != nullptr && !rules->empty() ? rules : nullptr)
         , collectSheets_(collectSheets)
     {
@@ -375,7 +375,7 @@ private:
             text_.push_back('\n');
     }
 
-    const css::StyleRules* rules_;
+    css::StyleRules* rules_;
     bool collectSheets_;
     std::vector<Frame> frames_;
     std::vector<css::ElementFacts> path_; // the open elements, when there are rules to match

@@ -191,7 +191,7 @@ std::uint64_t rank(bool important, bool styleAttribute, std::uint32_t specificit
 } // namespace
 
 void StyleRules::consider(std::size_t index, std::span<const ElementFacts> path, Declarations& winner,
-    std::uint64_t& displayRank, std::uint64_t& visibilityRank) const
+    std::uint64_t& displayRank, std::uint64_t& visibilityRank)
 {
     const Rule& rule = rules_[index];
     const auto& display = rule.declarations.display;
@@ -204,7 +204,7 @@ void StyleRules::consider(std::size_t index, std::span<const ElementFacts> path,
     // Matching costs more than comparing: only a rule that would win is matched.
     if (newDisplay <= displayRank && newVisibility <= visibilityRank)
         return;
-    if (!matches(rule.selector, path))
+    if (!matches(rule.selector, path, matchSteps_))
         return;
     if (newDisplay > displayRank) {
         winner.display = display;
@@ -216,7 +216,7 @@ void StyleRules::consider(std::size_t index, std::span<const ElementFacts> path,
     }
 }
 
-Declarations StyleRules::cascade(std::span<const ElementFacts> path, const Declarations& styleAttribute) const
+Declarations StyleRules::cascade(std::span<const ElementFacts> path, const Declarations& styleAttribute)
 {
     Declarations winner = styleAttribute;
     std::uint64_t displayRank

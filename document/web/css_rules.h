@@ -32,7 +32,11 @@ public:
     // The values that win for the element at path.back() among the sheets' rules and its own style
     // attribute: !important before normal, then the style attribute before the sheets, then higher
     // specificity, then the later rule.
-    Declarations cascade(std::span<const ElementFacts> path, const Declarations& styleAttribute) const;
+    // Matching stops once the page's rules have taken kMatchSteps steps: a page made to be slow to
+    // match is read with the rules that matched until then.
+    Declarations cascade(std::span<const ElementFacts> path, const Declarations& styleAttribute);
+
+    static constexpr std::uint64_t kMatchSteps = std::uint64_t {1} << 27;
 
 private:
     struct Rule {
@@ -50,7 +54,7 @@ private:
     void parseRules(std::string_view text, int nesting);
     void addRule(std::string_view prelude, std::string_view block);
     void consider(std::size_t rule, std::span<const ElementFacts> path, Declarations& winner,
-        std::uint64_t& displayRank, std::uint64_t& visibilityRank) const;
+        std::uint64_t& displayRank, std::uint64_t& visibilityRank);
 
     std::vector<Rule> rules_;
     // Rules by what their subject must have: an id, else a class, else an element name; the rest
@@ -60,6 +64,7 @@ private:
     Index byType_;
     std::vector<std::size_t> anyElement_;
     std::vector<std::string> testedAttributes_;
+    std::uint64_t matchSteps_ = kMatchSteps; // left for the page
 };
 
 } // namespace tessaly::css

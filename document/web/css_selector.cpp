@@ -233,12 +233,15 @@ std::optional<ComplexSelector> parseSelector(std::string_view text)
     return selector;
 }
 
-bool matches(const ComplexSelector& selector, std::span<const ElementFacts> path)
+bool matches(const ComplexSelector& selector, std::span<const ElementFacts> path, std::uint64_t& budget)
 {
-    if (path.empty() || selector.compounds.empty())
+    if (path.empty() || selector.compounds.empty() || budget == 0)
         return false;
-    int budget = kMatchBudget;
-    return matchesFrom(selector, 0, path, path.size() - 1, budget);
+    int steps = static_cast<int>(std::min<std::uint64_t>(budget, kMatchBudget));
+    const int given = steps;
+    const bool matched = matchesFrom(selector, 0, path, path.size() - 1, steps);
+    budget -= static_cast<std::uint64_t>(given - std::max(steps, 0));
+    return matched;
 }
 
 } // namespace tessaly::css

@@ -51,6 +51,8 @@ struct ComplexSelector {
 std::optional<ComplexSelector> parseSelector(std::string_view text);
 
 // Whether `selector` matches path.back(), the path holding the element's ancestors from the root.
-bool matches(const ComplexSelector& selector, std::span<const ElementFacts> path);
+// Each step of the match (one compound tried on one element) is taken from `budget`; a match that
+// would take more than is left, or than a few thousand steps, fails.
+bool matches(const ComplexSelector& selector, std::span<const ElementFacts> path, std::uint64_t& budget);
 
 } // namespace tessaly::css

@@ -99,36 +99,52 @@ std::string withoutComments(std::string_view text)
 
 std::size_t skipConstruct(std::string_view text, std::size_t at)
 {
-    const char c = text[at];
-    if (c == '"' || c == '\'') {
-        for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const auto closingOf = [](char c) -> char {
+        switch (c) {
+        case '(':
+            return ')';
+        case '[':
+            return ']';
+        case '{':
+            return '}';
+        default:
+            return 0;
+        }
+    };
+    const auto skipString = [&](std::size_t quoteAt) {
+        for (std::size_t i = quoteAt + 1; i < text.size(); ++i) {
             if (text[i] == '\\')
                 ++i;
-            else if (text[i] == c || text[i] == '\n')
+            else if (text[i] == text[quoteAt] || text[i] == '\n')
                 return i + 1;
         }
         return text.size();
-    }
-    char closing = 0;
-    if (c == '(')
-        closing = ')';
-    else if (c == '[')
-        closing = ']';
-    else if (c == '{')
-        closing = '}';
-    else
+    };
+    const char c = text[at];
+    if (c == '"' || c == '\'')
+        return skipString(at);
+    if (closingOf(c) == 0)
         return at + 1;
+    // The brackets still open, innermost last: a sheet nested a million deep costs no stack.
+    std::string closings(1, closingOf(c));
     std::size_t i = at + 1;
     while (i < text.size()) {
         const char inner = text[i];
-        if (inner == closing)
-            return i + 1;
-        if (inner == '\\')
-            i += 2;
-        else if (inner == '"' || inner == '\'' || inner == '(' || inner == '[' || inner == '{')
-            i = skipConstruct(text, i);
-        else
+        if (inner == closings.back()) {
+            closings.pop_back();
             ++i;
+            if (closings.empty())
+                return i;
+        } else if (inner == '\\') {
+            i += 2;
+        } else if (inner == '"' || inner == '\'') {
+            i = skipString(i);
+        } else if (closingOf(inner) != 0) {
+            closings.push_back(closingOf(inner));
+            ++i;
+        } else {
+            ++i;
+        }
     }
     return text.size();
 }

@@ -169,6 +169,21 @@ TEST(HtmlText, TheCascadeDecidesBetweenRules)
     }
 }
 
+// Sheets made to exhaust the reader end with the page's text: brackets nested a million deep, and
+// a block that never closes, which takes the rest of the sheet as a browser does.
+TEST(HtmlText, HostileSheetsStillGiveThePage)
+{
+    const std::string deep
+        = "<style>.d{display:none} x" + std::string(1 << 20, '(') + "</style>jo<i class=d>x</i>hn@ex.org";
+    EXPECT_EQ(bodyText(deep), "john@ex.org\n");
+    const std::string brackets
+        = "<style>.d{display:none} " + std::string(1 << 20, '[') + "</style>jo<i class=d>x</i>hn@ex.org";
+    EXPECT_EQ(bodyText(brackets), "john@ex.org\n");
+    const std::string unclosed = "<style>.d{display:none} .e{display:none; .f{display:inline}</style>"
+                                 "jo<i class=d>x</i>hn<i class=e>y</i><i class=f>@ex.org</i>";
+    EXPECT_EQ(bodyText(unclosed), "john@ex.org\n");
+}
+
 TEST(HtmlText, MailtoTargetsFollowTheText)
 {
     const std::string text
