@@ -255,5 +255,42 @@ TEST(OfficePackageText, ADamagedPartKeepsTheTextBeforeTheDamageWithAWarning)
     }
 }
 
+// A package cut short has no central directory: its parts are found by their local headers, and
+// the text up to the cut is kept with a warning.
+TEST(OfficePackageText, APackageCutShortKeepsTheTextBeforeTheCut)
+{
+    const std::pair<std::string, std::string> links {"word/_rels/document.xml.rels",
+        "<Relationships><Relationship Type=\"http://x/hyperlink\" Target=\"mailto:link@c.example\"/>"
+        "</Relationships>"};
+    const std::string whole = makeZip({kContentTypes,
+        {"word/document.xml",
+            word("<w:p><w:r><w:t>first@a.example</w:t></w:r></w:p>" + paragraphsOfNoise(20'000)
+                + "<w:p><w:r><w:t>last@b.example</w:t></w:r></w:p>")},
+        links});
+    struct Case {
+        const char* name;
+        std::size_t kept;
+        bool lastKept;
+    };
+    const Case cases[] = {
+        {"cut in the middle of the body", whole.size() / 2, false},
+        {"only the end of the central directory lost", whole.size() - 10, true},
+    };
+    for (const Case& c : cases) {
+        const std::optional<DocumentText> document = officePackageText(whole.substr(0, c.kept));
+        ASSERT_TRUE(document) << c.name;
+        EXPECT_TRUE(document->ok) << c.name << ": " << document->error;
+        EXPECT_EQ(document->warning, kArchiveDamagedWarning) << c.name;
+        EXPECT_TRUE(document->text.starts_with("first@a.example\n")) << c.name;
+        EXPECT_EQ(document->text.find("last@b.example") != std::string::npos, c.lastKept) << c.name;
+        EXPECT_EQ(document->text.ends_with("mailto:link@c.example\n"), c.lastKept) << c.name;
+    }
+    // Cut before any text: an error, as before.
+    const std::optional<DocumentText> nothing = officePackageText(whole.substr(0, 100));
+    ASSERT_TRUE(nothing);
+    EXPECT_FALSE(nothing->ok);
+    EXPECT_EQ(nothing->error, kArchiveDamagedError);
+}
+
 } // namespace
 } // namespace tessaly
