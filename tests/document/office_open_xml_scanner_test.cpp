@@ -352,6 +352,42 @@ TEST(OfficeOpenXmlScanner, GivesWhatTheFullParserGivesOnCraftedParts)
     }
 }
 
+// A token megabytes long (an attribute, a comment) fed in small chunks gives the text around it,
+// through the full parser (a document type sends an Office Open XML part there; OpenDocument always
+// goes there) as through the scanner. The full parser used to read such a token again from its start
+// with every chunk.
+TEST(OfficeOpenXmlScanner, ALongTokenInSmallChunksGivesTheTextAroundIt)
+{
+    const std::string filler(2 << 20, 'x');
+    struct Case {
+        OfficeXmlDialect dialect;
+        std::string xml;
+        std::string text;
+    };
+    const std::string word = "<w:document xmlns:w=\"w\"><w:p><w:t>before@a.example</w:t></w:p><w:p w:x=\""
+        + filler + "\"><w:t>after@b.example</w:t></w:p><!--" + filler
+        + "--><w:p><w:t>last@c.example</w:t></w:p></w:document>";
+    const std::string odf
+        = "<office:document-content xmlns:office=\"o\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><text:p>before@a.example</text:p>"
+          "<text:p text:x=\""
+        + filler + "\">after@b.example</text:p></office:document-content>";
+    const Case cases[] = {
+        {OfficeXmlDialect::OfficeOpenXml, word, "before@a.example\nafter@b.example\nlast@c.example\n"},
+        {OfficeXmlDialect::OfficeOpenXml, "<!DOCTYPE d>" + word,
+            "before@a.example\nafter@b.example\nlast@c.example\n"},
+        {OfficeXmlDialect::OpenDocument, odf, "before@a.example\nafter@b.example\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        OfficeXmlText part(c.dialect, text, 1 << 20);
+        for (std::size_t at = 0; at < c.xml.size(); at += 1024)
+            ASSERT_TRUE(part.feed(std::string_view(c.xml).substr(at, 1024))) << c.xml.substr(0, 30);
+        EXPECT_EQ(part.finish(), OfficeXmlText::Status::Ok) << c.xml.substr(0, 30);
+        EXPECT_EQ(text, c.text) << c.xml.substr(0, 30);
+    }
+}
+
 TEST(OfficeOpenXmlScanner, LeavesDeclaredEntitiesAndOtherEncodingsToTheFullParser)
 {
     EXPECT_TRUE(OfficeOpenXmlScanner::suits("<?xml version=\"1.0\" encoding=\"utf-8\"?><w:document/>"));
