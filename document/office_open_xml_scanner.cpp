@@ -109,6 +109,15 @@ bool OfficeOpenXmlScanner::feed(std::string_view chunk)
         atStart_ = false;
         chunk = {};
     }
+    if (skippedQuote_ != 0) {
+        // Inside an attribute value nothing reads: it is passed over up to its closing quote.
+        const std::size_t quote = chunk.find(skippedQuote_);
+        if (quote == std::string_view::npos)
+            return true;
+        chunk.remove_prefix(quote);
+        skippedQuote_ = 0;
+        retryAt_ = 0;
+    }
     if (pending_.empty()) {
         const std::size_t used = scan(chunk, false);
         pending_.assign(chunk.substr(used));
@@ -122,7 +131,40 @@ bool OfficeOpenXmlScanner::feed(std::string_view chunk)
         pending_.erase(0, used);
     }
     retryAt_ = 2 * pending_.size();
+    if (pending_.size() >= kLongToken && status_ == Status::Ok)
+        passOverLongValue();
     return status_ == Status::Ok;
+}
+
+void OfficeOpenXmlScanner::passOverLongValue()
+{
+    // Only a start tag, and not one whose attribute values are read.
+    if (pending_.size() < 2 || pending_[0] != '<' || pending_[1] == '/' || pending_[1] == '!'
+        || pending_[1] == '?')
+        return;
+    std::size_t at = 1;
+    while (at < pending_.size() && !kNameEnds[static_cast<unsigned char>(pending_[at])])
+        ++at;
+    const std::string_view local = localName(std::string_view(pending_).substr(1, at - 1));
+    if (local == "c" || local == "Relationship")
+        return;
+    // Where the value still open at the end starts, if one is.
+    while (at < pending_.size()) {
+        const char c = pending_[at];
+        if (c == '"' || c == '\'') {
+            const std::size_t close = pending_.find(c, at + 1);
+            if (close == std::string::npos) {
+                // Its first byte stays, so that the value keeps being one that is not empty.
+                pending_.resize(std::min(pending_.size(), at + 2));
+                pending_.shrink_to_fit();
+                skippedQuote_ = c;
+                retryAt_ = 0;
+                return;
+            }
+            at = close;
+        }
+        ++at;
+    }
 }
 
 OfficeOpenXmlScanner::Status OfficeOpenXmlScanner::finish()

@@ -64,6 +64,7 @@ private:
             fail(Status::TooMuchText);
     }
     void fail(Status status);
+    void passOverLongValue();
 
     // What tokens can change besides the text and the open elements; tokens that leave it as it
     // was and close no element opened before them, repeated byte for byte, give the same text again.
@@ -93,6 +94,10 @@ private:
     Status status_ = Status::Ok;
     std::string pending_; // the start of a token split between chunks
     std::size_t retryAt_ = 0; // an unfinished token is read again once this much is pending
+    // A start tag this long still unfinished is in a long attribute value, which is passed over
+    // rather than kept, when nothing reads it: see passOverLongValue.
+    static constexpr std::size_t kLongToken = 64 * 1024;
+    char skippedQuote_ = 0; // the quote that ends the value being passed over
     bool atStart_ = true;
     bool lastWasReturn_ = false; // a line end split between "\r" and "\n"
     std::string names_; // the open elements' names, one after the other

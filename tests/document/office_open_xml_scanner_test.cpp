@@ -337,6 +337,17 @@ TEST(OfficeOpenXmlScanner, GivesWhatTheFullParserGivesOnCraftedParts)
             Status::Malformed, "a\n"},
         {"an empty prefix", "<d><p><t>a</t></p><:t>b</:t></d>", Status::Malformed, "a\n"},
         {"an empty local name", "<d xmlns:x=\"u\"><p><t>a</t></p><x:>b</x:></d>", Status::Malformed, "a\n"},
+        // Long attribute values, which the scanner passes over unless it reads them.
+        {"a long namespace value", "<d xmlns:x=\"" + std::string(100'000, 'u') + "\"><p><x:t>a</x:t></p></d>",
+            Status::Ok, "a\n"},
+        {"a long value holding the other quote",
+            "<d><p a='" + std::string(100'000, '"') + "'><t>a</t></p></d>", Status::Ok, "a\n"},
+        {"a long hyperlink target",
+            "<Relationships><Relationship Type=\"http://x/hyperlink\" Target=\"mailto:"
+                + std::string(100'000, 'a') + "@b.cd\"/></Relationships>",
+            Status::Ok, "mailto:" + std::string(100'000, 'a') + "@b.cd\n"},
+        {"a long value never closed", "<d><p><t>a</t></p><p a=\"" + std::string(100'000, 'v'),
+            Status::Malformed, "a\n"},
         {"a prefix declared with no namespace", "<d><p><t>a</t></p><p xmlns:x=\"\"><t>b</t></p></d>",
             Status::Malformed, "a\n"},
     };
