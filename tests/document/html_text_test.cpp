@@ -117,6 +117,8 @@ TEST(HtmlText, TextThePageHidesIsLeftOut)
         {"<style>@media print{.d{display:none}}</style>jo<span class=d>an</span>@ex.org", "joan@ex.org\n"},
         {"<style>@media screen and (min-width:40em){.d{display:none}}</style>jo<i class=d>x</i>hn@ex.org",
             "john@ex.org\n"},
+        {"<style>@media (max-width:600px){.d{display:none}}</style>jo<i class=d>an</i>@ex.org",
+            "joan@ex.org\n"},
         {"<template><style>.d{display:none}</style></template>jo<span class=d>an</span>@ex.org",
             "joan@ex.org\n"},
         // Selectors not taken here hide nothing rather than guess.
