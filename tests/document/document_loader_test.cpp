@@ -118,6 +118,25 @@ TEST(DocumentLoader, ALargeFileIsReadWholeAndInOrder)
     EXPECT_TRUE(document.text == content);
 }
 
+// Files under /proc report size 0 and have content; an empty file stays empty.
+TEST(DocumentLoader, AFileThatReportsSizeZeroIsReadToItsEnd)
+{
+    const DocumentText status = loadDocumentText("/proc/self/status");
+    ASSERT_TRUE(status.ok) << status.error;
+    EXPECT_TRUE(status.text.starts_with("Name:\t")) << status.text;
+    EXPECT_NE(status.text.find("\nPid:\t" + std::to_string(::getpid()) + "\n"), std::string::npos);
+    // Longer than a first read takes.
+    const DocumentText maps = loadDocumentText("/proc/self/smaps");
+    ASSERT_TRUE(maps.ok) << maps.error;
+    EXPECT_GT(maps.text.size(), 64u * 1024);
+    EXPECT_TRUE(maps.text.ends_with("\n"));
+
+    TemporaryFolder folder;
+    const DocumentText empty = loadDocumentText(folder.write("empty.txt", ""));
+    EXPECT_TRUE(empty.ok);
+    EXPECT_EQ(empty.text, "");
+}
+
 TEST(DocumentLoader, FilesThatCannotBeReadGiveTheirReason)
 {
     TemporaryFolder folder;

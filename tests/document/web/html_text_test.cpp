@@ -75,6 +75,117 @@ TEST(HtmlText, BlocksAreSeparatedAndHiddenTextIsLeftOut)
     EXPECT_EQ(text, "T\nivan\nivan@example.org\none\ntwo\nline\nbreak\nend\n");
 }
 
+// Pages hide a decoy inside an address; the text read is what a browser shows.
+TEST(HtmlText, TextThePageHidesIsLeftOut)
+{
+    struct Case {
+        const char* page; // the body, style elements included
+        const char* text;
+    };
+    const Case cases[] = {
+        // Style attributes, the hidden attribute and elements that are never rendered.
+        {"jo<span style=\"display:none\">xyz</span>hn@example.org", "john@example.org\n"},
+        {"jo<span style=\"DISPLAY : None\">xyz</span>hn@example.org", "john@example.org\n"},
+        {"jo<div style=\"display:none\">xyz</div>hn@example.org", "john@example.org\n"}, // no box, no break
+        {"jo<span style=\"visibility: hidden\">xyz</span>hn@example.org", "john@example.org\n"},
+        {"jo<span style=\"color:red;/*display:none*/\">an</span>@example.org", "joan@example.org\n"},
+        {"jo<span hidden>xyz</span>hn@example.org", "john@example.org\n"},
+        {"jo<template><p>xyz@example.org</p></template>hn@example.org", "john@example.org\n"},
+        // Visibility is inherited and a child may show itself again; display none hides its whole subtree.
+        {"<div style=\"visibility:hidden\">a@b.org <span style=\"visibility:visible\">c@d.org</span></div>",
+            "c@d.org\n"},
+        {"<div style=\"display:none\"><span style=\"display:inline\">a@b.org</span></div>ok", "ok\n"},
+        // Rules of the page's own sheets: type, class, id and attribute selectors, combinators, lists.
+        {"<style>.d{display:none}</style>jo<span class=\"x d\">xyz</span>hn@example.org",
+            "john@example.org\n"},
+        {"<style>em{display:none}</style>jo<em>xyz</em>hn@example.org", "john@example.org\n"},
+        {"<style>#k{visibility:hidden}</style>jo<b id=\"k\">xyz</b>hn@example.org", "john@example.org\n"},
+        {"<style>[data-d]{display:none}</style>jo<i data-d>xyz</i>hn@example.org", "john@example.org\n"},
+        {"<style>[data-d=\"h\"]{display:none}</style>jo<i data-d=\"s\">an</i><i data-d=h>x</i>@example.org",
+            "joan@example.org\n"},
+        {"<style>.a, p .b {display:none}</style>jo<i class=a>x</i>hn<p>@<b class=b>y</b>ex.org</p>",
+            "john\n@ex.org\n"},
+        {"<style>.box span{display:none}</style><div class=box><p>jo<span>x</span>hn@ex.org</p></div>",
+            "john@ex.org\n"},
+        {"<style>.box > span{display:none}</style><div class=box><p>jo<span>an</span>@ex.org</p></div>",
+            "joan@ex.org\n"},
+        {"<style>.box > span{display:none}</style><div class=box>jo<span>x</span>hn@ex.org</div>",
+            "john@ex.org\n"},
+        // A sheet after the text still applies; a sheet for print, or in inert template content, does not.
+        {"jo<span class=d>xyz</span>hn@example.org<style>.d{display:none}</style>", "john@example.org\n"},
+        {"<style media=\"print\">.d{display:none}</style>jo<span class=d>an</span>@ex.org", "joan@ex.org\n"},
+        {"<style>@media print{.d{display:none}}</style>jo<span class=d>an</span>@ex.org", "joan@ex.org\n"},
+        {"<style>@media screen and (min-width:40em){.d{display:none}}</style>jo<i class=d>x</i>hn@ex.org",
+            "john@ex.org\n"},
+        {"<style>@media (max-width:600px){.d{display:none}}</style>jo<i class=d>an</i>@ex.org",
+            "joan@ex.org\n"},
+        {"<template><style>.d{display:none}</style></template>jo<span class=d>an</span>@ex.org",
+            "joan@ex.org\n"},
+        // Selectors not taken here hide nothing rather than guess.
+        {"<style>a:hover, .x + .d, ::before{display:none}</style>jo<span class=x></span><span "
+         "class=d>an</span>"
+         "@ex.org",
+            "joan@ex.org\n"},
+        // A hidden link's target is not read either.
+        {"<a href=\"mailto:hid@example.org\" hidden>x</a><a href=\"mailto:shown@example.org\">y</a>",
+            "y\nshown@example.org\n"},
+        // A sheet can show what the hidden attribute hides, and turn a block into a run of text.
+        {"<style>[hidden]{display:inline}</style>jo<span hidden>an</span>@ex.org", "joan@ex.org\n"},
+        {"<style>div.i{display:inline}</style>jo<div class=i>an</div>@ex.org", "joan@ex.org\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bodyText(c.page), c.text) << c.page;
+}
+
+// When rules disagree the cascade decides: !important, then the style attribute, then specificity,
+// then the later rule.
+TEST(HtmlText, TheCascadeDecidesBetweenRules)
+{
+    struct Case {
+        const char* sheet;
+        const char* style; // the decoy's style attribute
+        bool hidden;
+    };
+    const Case cases[] = {
+        {".d{display:none} #k{display:inline}", "", false}, // an id outweighs a class
+        {"#k{display:inline} .d{display:none}", "", false}, // whatever the order
+        {"span.d{display:none} .d{display:inline}", "", true}, // a class and a type outweigh a class
+        {".d{display:none} .e{display:inline}", "", false}, // equal weight: the later rule
+        {".e{display:inline} .d{display:none}", "", true},
+        {".d{display:none !important} #k{display:inline}", "", true},
+        {".d{display:none !important} .d{display:inline}", "", true},
+        {".d{display:none}", "display:inline", false}, // the style attribute outweighs the sheet
+        {".d{display:inline}", "display:none", true},
+        {".d{display:none!important}", "display:inline", true}, // but not an important rule
+        {".d{display:none !important}", "display:inline !important", false},
+        {".d{display:none; display:inline}", "", false}, // the later declaration in a block
+        {".d{display:none !important; display:inline}", "", true},
+        {".d{visibility:hidden} #k{visibility:visible}", "", false},
+        {"div .d{visibility:hidden}", "visibility:inherit", false}, // the parent's visible
+    };
+    for (const Case& c : cases) {
+        const std::string page = "<style>"s + c.sheet + "</style><div>jo<span id=k class=\"d e\" style=\""
+            + c.style + "\">xyz</span>hn@example.org</div>";
+        EXPECT_EQ(bodyText(page), c.hidden ? "john@example.org\n" : "joxyzhn@example.org\n")
+            << c.sheet << " / " << c.style;
+    }
+}
+
+// Sheets made to exhaust the reader end with the page's text: brackets nested a million deep, and
+// a block that never closes, which takes the rest of the sheet as a browser does.
+TEST(HtmlText, HostileSheetsStillGiveThePage)
+{
+    const std::string deep
+        = "<style>.d{display:none} x" + std::string(1 << 20, '(') + "</style>jo<i class=d>x</i>hn@ex.org";
+    EXPECT_EQ(bodyText(deep), "john@ex.org\n");
+    const std::string brackets
+        = "<style>.d{display:none} " + std::string(1 << 20, '[') + "</style>jo<i class=d>x</i>hn@ex.org";
+    EXPECT_EQ(bodyText(brackets), "john@ex.org\n");
+    const std::string unclosed = "<style>.d{display:none} .e{display:none; .f{display:inline}</style>"
+                                 "jo<i class=d>x</i>hn<i class=e>y</i><i class=f>@ex.org</i>";
+    EXPECT_EQ(bodyText(unclosed), "john@ex.org\n");
+}
+
 TEST(HtmlText, MailtoTargetsFollowTheText)
 {
     const std::string text
