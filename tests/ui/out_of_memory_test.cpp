@@ -106,22 +106,31 @@ TEST_F(MainWindowTest, AnExportThatRunsOutOfMemorySaysSoAndWritesNothing)
     EXPECT_EQ(window_->results().count(), 8000u);
 }
 
+// The pane holds a list loaded before, which a load that fails must not leave behind: the
+// pane then shows no list rather than one that is not the file named above it.
 TEST_F(MainWindowTest, AListFileThatRunsOutOfMemorySaysSoAndLeavesThePaneEmpty)
 {
     frmcompare_and_add window(AppServices {dialogs_, clipboard_, settings_, printers_});
     window.show();
+    const QAbstractItemModel* pane = window.findChild<QListView*>(QStringLiteral("List1"))->model();
+    auto* browse = window.findChild<QAbstractButton*>(QStringLiteral("cmdbrowsemaster"));
+    dialogs_.chooseNext(writeFile("before.txt", "a@example.org\r\nb@example.org\r\nc@example.org\r\n"));
+    QTest::mouseClick(browse, Qt::LeftButton);
+    ASSERT_EQ(pane->rowCount(), 3);
+    ASSERT_TRUE(dialogs_.messages.empty());
+
     std::string lines;
     for (int i = 0; i < 8000; ++i)
         lines += "user" + std::to_string(i) + "@example.org\r\n";
     dialogs_.chooseNext(writeFile("master.txt", lines));
     {
         const LargeAllocationsFail fail;
-        QTest::mouseClick(
-            window.findChild<QAbstractButton*>(QStringLiteral("cmdbrowsemaster")), Qt::LeftButton);
+        QTest::mouseClick(browse, Qt::LeftButton);
     }
-    ASSERT_FALSE(dialogs_.messages.empty());
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_TRUE(saysOutOfMemory(dialogs_.messages.back())) << dialogs_.messages.back().prompt;
-    EXPECT_EQ(window.findChild<QListView*>(QStringLiteral("List1"))->model()->rowCount(), 0);
+    EXPECT_EQ(pane->rowCount(), 0);
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("lblmastercount"))->text(), QString());
     EXPECT_TRUE(window.isVisible());
 }
 
