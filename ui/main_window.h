@@ -82,6 +82,8 @@ private:
     // Loads `path` off the user-interface thread; a load that reads by OCR shows its progress and
     // can be cancelled, which gives nothing.
     std::optional<DocumentText> loadShowingProgress(const std::string& path);
+    // The scan of openDroppedPaths(); throws when it runs out of memory.
+    void scanDroppedPaths(const std::vector<std::string>& paths);
     void buildControls();
     void buildMenus();
     void buildToolbar();

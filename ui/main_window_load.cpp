@@ -47,19 +47,25 @@ std::optional<DocumentText> Main::loadShowingProgress(const std::string& path)
     std::unique_ptr<ProgressDialog> dialog;
     int shown = -1;
     std::optional<LoadedDocument> loaded;
-    while (!(loaded = loader.waitForNext(kWaitSlice))) {
-        const int done = progress->done.load();
-        if (done < 0)
-            continue;
-        if (!dialog)
-            dialog = services_.dialogs.openProgress(kLoadCaption);
-        if (done != shown) {
-            const int total = progress->total.load();
-            dialog->setProgress(progressLabel(path, done, total), done, total);
-            shown = done;
+    try {
+        while (!(loaded = loader.waitForNext(kWaitSlice))) {
+            const int done = progress->done.load();
+            if (done < 0)
+                continue;
+            if (!dialog)
+                dialog = services_.dialogs.openProgress(kLoadCaption);
+            if (done != shown) {
+                const int total = progress->total.load();
+                dialog->setProgress(progressLabel(path, done, total), done, total);
+                shown = done;
+            }
+            if (dialog->wasCancelled() || closeRequested_)
+                break; // the loader, as it is destroyed, stops the OCR and waits for it
         }
-        if (dialog->wasCancelled() || closeRequested_)
-            break; // the loader, as it is destroyed, stops the OCR and waits for it
+    } catch (...) {
+        // The load ran out of memory: the window takes drops and closes again.
+        batchRunning_ = false;
+        throw;
     }
     batchRunning_ = false;
     if (!loaded && closeRequested_) {
