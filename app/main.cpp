@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 QString fromUtf8(std::string_view text)
@@ -37,7 +40,10 @@ int main(int argc, char* argv[])
     window.show();
     // "Open With": the document named on the command line is loaded as Select File would,
     // once the window is up, so that a message about it appears over the window.
-    if (const std::optional<std::string> document = tessaly::documentToOpen(QApplication::arguments()))
+    // argv as the bytes it holds: QApplication::arguments() would turn a file name that is not
+    // UTF-8 into text that names no file. QApplication has taken its own options out of argv.
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (const std::optional<std::string> document = tessaly::documentToOpen(arguments))
         QTimer::singleShot(0, &window, [&window, path = *document] { window.selectFile(path); });
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "compare/list_pane.h"
 
+#include "engine/ascii_case.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -8,8 +10,7 @@ namespace {
 
 unsigned char foldCase(char c)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+    return static_cast<unsigned char>(foldAsciiCase(c));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "document/document_format.h"
 
-#include "document/html_text.h"
-#include "document/mbox_text.h"
-#include "document/mime_message_text.h"
+#include "document/mail/mbox_text.h"
+#include "document/mail/mime_message_text.h"
+#include "document/text_encoding.h"
+#include "document/web/html_text.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,7 +14,6 @@
 namespace tessaly {
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kCompoundFileSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 constexpr std::string_view kZipSignature = "PK\x03\x04";
 // PDF readers accept the header anywhere in the first kilobyte.

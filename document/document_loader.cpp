@@ -1,17 +1,17 @@
 #include "document/document_loader.h"
 
-#include "document/compound_file_text.h"
 #include "document/document_format.h"
 #include "document/file_reader.h"
-#include "document/html_text.h"
-#include "document/mbox_text.h"
-#include "document/mime_message_text.h"
-#include "document/office_package_text.h"
-#include "document/pdf_text.h"
-#include "document/picture_text.h"
+#include "document/mail/mbox_text.h"
+#include "document/mail/mime_message_text.h"
+#include "document/ocr/picture_text.h"
+#include "document/office/compound_file_text.h"
+#include "document/office/office_package_text.h"
+#include "document/pdf/pdf_text.h"
 #include "document/reader_text.h"
-#include "document/rtf_to_text.h"
+#include "document/rtf/rtf_to_text.h"
 #include "document/text_encoding.h"
+#include "document/web/html_text.h"
 
 #include <cstring>
 #include <functional>
@@ -21,8 +21,6 @@
 
 namespace tessaly {
 namespace {
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 DocumentText success(std::string text)
 {

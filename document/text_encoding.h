@@ -7,6 +7,9 @@
 
 namespace tessaly {
 
+// The UTF-8 byte-order mark, which some programs write before a file's text.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 // Appends the UTF-8 form of `codePoint`; a surrogate or a value past U+10FFFF becomes U+FFFD.
 void appendUtf8(std::string& out, char32_t codePoint);
 

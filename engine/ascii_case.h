@@ -2,9 +2,25 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace tessaly {
+
+// An ASCII capital's small letter; every other byte, non-ASCII ones included, as it is. The one
+// rule by which everything here folds case byte by byte; the word-wide forms below agree with it.
+constexpr char foldAsciiCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline std::string foldAsciiCase(std::string_view text)
+{
+    std::string folded(text);
+    for (char& c : folded)
+        c = foldAsciiCase(c);
+    return folded;
+}
 
 // Hashes and comparisons that treat ASCII capitals as their small letters and every other
 // byte, non-ASCII ones included, as itself. Neither allocates. They sit on the result list's

@@ -59,62 +59,39 @@ void startTheScan(ScanWindow& window, std::string_view fileBoxText)
 
 void runScan(ScanWindow& window)
 {
-    window.setCaption(kScanCaption);
-    ResultList& list = window.resultList();
-    const std::string domainText = window.domainText();
-    // Nothing else runs while a scan does, so the limit text is read once.
-    const std::string limitText = window.extractionLimitText();
-    const std::optional<std::size_t> limit = parseLimit(limitText);
-    const std::vector<std::string_view> matches = findAddresses(window.documentText());
-
-    int shownProgress = -1;
-    for (const std::string_view match : matches) {
-        // The bar shows the count before each match while it lies within its range, and
-        // keeps its value once the count has passed the range.
-        const std::size_t countBefore = list.count();
-        if (countBefore <= kProgressMaximum && static_cast<int>(countBefore) != shownProgress) {
-            shownProgress = static_cast<int>(countBefore);
-            window.setProgress(shownProgress);
-        }
-
-        if (domainText.empty()) {
-            list.append(match);
-            // An equality test: a list that already holds more never meets it.
-            if (limit == list.count()) {
-                showLimitReached(window.dialogs(), limitText);
-                return;
-            }
-        } else if (passesDomainFilter(match, domainText)) {
-            list.append(match);
-        }
-    }
-
-    if (list.count() == 0)
-        showNothingFound(window.dialogs(), domainText);
-    window.setProgress(0);
-    window.setCountLabel(std::to_string(list.count()) + " Email(s) Extracted.");
+    ScanBatch scan(window);
+    // Reaching the limit ends the scan where it stands, with the count left as it was.
+    if (scan.addDocument(window.documentText(), ScanBatch::Progress::Shown))
+        scan.finish();
 }
-
-} // namespace tessaly
-
-namespace tessaly {
 
 ScanBatch::ScanBatch(ScanWindow& window)
     : window_(window)
     , domainText_(window.domainText())
     , limitText_(window.extractionLimitText())
+    , limit_(parseLimit(limitText_))
 {
     window_.setCaption(kScanCaption);
 }
 
-bool ScanBatch::addDocument(std::string_view text)
+bool ScanBatch::addDocument(std::string_view text, Progress progress)
 {
     ResultList& list = window_.resultList();
-    const std::optional<std::size_t> limit = parseLimit(limitText_);
+    int shownProgress = -1;
     for (const std::string_view match : findAddresses(text)) {
+        // The bar shows the count before each match while it lies within its range, and
+        // keeps its value once the count has passed the range.
+        const std::size_t countBefore = list.count();
+        if (progress == Progress::Shown && countBefore <= kProgressMaximum
+            && static_cast<int>(countBefore) != shownProgress) {
+            shownProgress = static_cast<int>(countBefore);
+            window_.setProgress(shownProgress);
+        }
+
         if (domainText_.empty()) {
             list.append(match);
-            if (limit == list.count()) {
+            // An equality test: a list that already holds more never meets it.
+            if (limit_ == list.count()) {
                 showLimitReached(window_.dialogs(), limitText_);
                 return false;
             }

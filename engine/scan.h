@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,7 +38,7 @@ inline constexpr std::string_view kExtractionLimitText = "50000";
 void startTheScan(ScanWindow& window, std::string_view fileBoxText);
 
 // Adds every address of the document that passes the domain filter and is not yet in the
-// result list, then reports the new total.
+// result list, then reports the new total: a batch of one document, with the progress shown.
 void runScan(ScanWindow& window);
 
 // Several documents scanned in turn into the same list, as Start The Scan repeated on each:
@@ -45,9 +47,12 @@ class ScanBatch {
 public:
     explicit ScanBatch(ScanWindow& window);
 
+    // Whether the progress bar follows the count as the document's addresses are added.
+    enum class Progress { Shown, Hidden };
+
     // Adds the addresses of one more document. False once the limit is reached: the user
     // has been told, and the batch ends there.
-    bool addDocument(std::string_view text);
+    bool addDocument(std::string_view text, Progress progress = Progress::Hidden);
     // Reports the result as a scan does at its end.
     void finish();
 
@@ -55,6 +60,7 @@ private:
     ScanWindow& window_;
     std::string domainText_;
     std::string limitText_;
+    std::optional<std::size_t> limit_;
 };
 
 } // namespace tessaly

@@ -41,25 +41,25 @@ run() { # run <target> <seed files...>
 
 echo "== Fuzzing, ${seconds}s a target"
 build rtf_to_text_fuzzer -- "$root/tests/fuzz/rtf_to_text_fuzzer.cpp" \
-  "$document/rtf_to_text.cpp" "$document/rtf_code_pages.cpp" "$document/rtf_keywords.cpp" "$document/text_encoding.cpp"
+  "$document/rtf/rtf_to_text.cpp" "$document/rtf/rtf_code_pages.cpp" "$document/rtf/rtf_keywords.cpp" "$document/text_encoding.cpp"
 build office_package_fuzzer $(pkg-config --libs libzip expat zlib libdeflate) -- "$root/tests/fuzz/office_package_fuzzer.cpp" \
-  "$document/office_package_text.cpp" "$document/office_xml_text.cpp" "$document/office_open_xml_scanner.cpp" \
-  "$document/zip_archive.cpp" "$document/text_encoding.cpp" -pthread
+  "$document/office/office_package_text.cpp" "$document/office/office_xml_text.cpp" "$document/office/office_open_xml_scanner.cpp" \
+  "$document/office/zip_archive.cpp" "$document/text_encoding.cpp" -pthread
 build compound_file_fuzzer -- "$root/tests/fuzz/compound_file_fuzzer.cpp" \
-  "$document/compound_file_directory.cpp" "$document/compound_file_text.cpp" "$document/text_encoding.cpp"
+  "$document/office/compound_file_directory.cpp" "$document/office/compound_file_text.cpp" "$document/text_encoding.cpp"
 
 build mime_message_fuzzer $(pkg-config --cflags --libs gmime-3.0 libxml-2.0) -- \
-  "$root/tests/fuzz/mime_message_fuzzer.cpp" "$document/mime_message_text.cpp" "$document/mbox_text.cpp" \
-  "$document/html_text.cpp"
+  "$root/tests/fuzz/mime_message_fuzzer.cpp" "$document/mail/mime_message_text.cpp" "$document/mail/mbox_text.cpp" \
+  "$document/web/html_text.cpp"
 build html_text_fuzzer $(pkg-config --cflags --libs libxml-2.0) -- "$root/tests/fuzz/html_text_fuzzer.cpp" \
-  "$document/html_text.cpp"
+  "$document/web/html_text.cpp"
 # The OCR libraries are opened by the name the dynamic linker knows them under, as in the build.
 soname() { objdump -p "$(pkg-config --variable=libdir "$1")/lib$1.so" | awk '$1 == "SONAME" { print $2 }'; }
 build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp) $(pkg-config --cflags tesseract lept) -ldl -pthread \
   -DTESSALY_TESSERACT_LIBRARY="\"$(soname tesseract)\"" -DTESSALY_LEPTONICA_LIBRARY="\"$(soname lept)\"" -- \
-  "$root/tests/fuzz/pdf_text_fuzzer.cpp" "$document/pdf_text.cpp" "$document/pdf_pages.cpp" \
-  "$document/tex_math_fonts.cpp" "$document/pdf_page_ocr.cpp" "$document/ocr_pages.cpp" "$document/ocr_engine.cpp" \
-  "$document/ocr_library.cpp" "$document/ocr_text.cpp" "$document/text_encoding.cpp"
+  "$root/tests/fuzz/pdf_text_fuzzer.cpp" "$document/pdf/pdf_text.cpp" "$document/pdf/pdf_pages.cpp" \
+  "$document/pdf/tex_math_fonts.cpp" "$document/pdf/pdf_page_ocr.cpp" "$document/ocr/ocr_pages.cpp" "$document/ocr/ocr_engine.cpp" \
+  "$document/ocr/ocr_library.cpp" "$document/ocr/ocr_text.cpp" "$document/page_text.cpp" "$document/text_encoding.cpp"
 
 run rtf_to_text_fuzzer "$fixtures"/*.rtf
 run office_package_fuzzer "$fixtures"/*.docx "$fixtures"/*.xlsx "$fixtures"/*.pptx "$fixtures"/*.odt \

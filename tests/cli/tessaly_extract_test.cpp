@@ -1,5 +1,5 @@
 #include "document/document_loader.h"
-#include "document/office_package_text.h"
+#include "document/office/office_package_text.h"
 #include "document/zip_builder.h"
 #include "engine/address_recognizer.h"
 #include "engine/result_list.h"

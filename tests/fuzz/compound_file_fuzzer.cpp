@@ -1,6 +1,6 @@
 // libFuzzer target: the compound file directory reader on arbitrary bytes.
-#include "document/compound_file_directory.h"
-#include "document/compound_file_text.h"
+#include "document/office/compound_file_directory.h"
+#include "document/office/compound_file_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // libFuzzer target: web page text on arbitrary bytes.
-#include "document/html_text.h"
+#include "document/web/html_text.h"
 
 #include <cstddef>
 #include <cstdint>

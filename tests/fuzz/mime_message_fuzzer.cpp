@@ -1,6 +1,6 @@
 // libFuzzer target: mail messages and mailboxes, with their HTML parts, on arbitrary bytes.
-#include "document/mbox_text.h"
-#include "document/mime_message_text.h"
+#include "document/mail/mbox_text.h"
+#include "document/mail/mime_message_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // libFuzzer target: zip archives and the office XML inside them.
-#include "document/office_package_text.h"
+#include "document/office/office_package_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // libFuzzer target: PDF text, its pages read on several threads.
-#include "document/pdf_text.h"
+#include "document/pdf/pdf_text.h"
 
 #include <cstddef>
 #include <cstdint>

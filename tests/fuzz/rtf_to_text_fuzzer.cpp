@@ -1,5 +1,5 @@
 // libFuzzer target: the RTF converter on arbitrary bytes.
-#include "document/rtf_to_text.h"
+#include "document/rtf/rtf_to_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "main_window_fixture.h"
 #include "ui/command_line.h"
+#include "ui/platform/local_paths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <fstream>
 
 namespace tessaly::testing {
 namespace {
@@ -20,7 +22,7 @@ protected:
         QMimeData mime;
         QList<QUrl> urls;
         for (const std::string& path : paths)
-            urls << QUrl::fromLocalFile(QString::fromStdString(path));
+            urls << urlFromPath(path); // keeps every byte of the name, as a file manager's URL does
         mime.setUrls(urls);
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window_.get(), &enter);
@@ -116,14 +118,55 @@ TEST_F(DropTest, TheExtractionLimitEndsTheBatchWithOneMessage)
     EXPECT_EQ(dialogs_.progress.front()->updates.size(), 2u);
 }
 
+// A Linux file name is bytes, not text: an old Latin-1 name is no valid UTF-8, and every way into
+// the window must open it by its own bytes and show it with a replacement for what is not text.
+TEST_F(DropTest, ANameThatIsNotUtf8OpensOnEveryPath)
+{
+    const std::string folder = folder_.path().toStdString();
+    const std::string latin1 = folder + "/caf\xE9.txt"; // "café" in Latin-1
+    std::ofstream(latin1, std::ios::binary) << "ann@example.org";
+    const QString shown = QString::fromStdString(folder) + QStringLiteral("/caf\uFFFD.txt");
+
+    // Select File
+    dialogs_.chooseNext(latin1);
+    QTest::mouseClick(child<QPushButton>("cmdopen"), Qt::LeftButton);
+    EXPECT_EQ(window_->document().path, latin1);
+    EXPECT_EQ(window_->document().text, "ann@example.org");
+    EXPECT_EQ(fileBox(), shown);
+
+    // One file dropped
+    writeFile("other.txt", "x@y.org");
+    drop({folder + "/other.txt"});
+    drop({latin1});
+    EXPECT_EQ(window_->document().path, latin1);
+    EXPECT_EQ(fileBox(), shown);
+
+    // Several, and a folder with such a name
+    const std::string inner = folder + "/d\xFCr";
+    std::filesystem::create_directories(inner);
+    std::ofstream(inner + "/b\xE4r.txt", std::ios::binary) << "bob@example.org";
+    drop({latin1, inner});
+    EXPECT_EQ(shownAddresses(), (QStringList {"ann@example.org", "bob@example.org"}));
+    EXPECT_EQ(window_->document().path, inner + "/b\xE4r.txt");
+    EXPECT_EQ(dialogs_.messages.size(), 0u);
+
+    // "tessaly FILE", as a file manager's Open With runs it
+    EXPECT_EQ(documentToOpen({"tessaly", latin1}), latin1);
+
+    // QTemporaryDir cannot name these to remove them.
+    std::filesystem::remove(latin1);
+    std::filesystem::remove_all(inner);
+}
+
 TEST(CommandLine, TheFirstPlainArgumentIsTheDocumentToOpen)
 {
-    const auto open = [](QStringList arguments) { return documentToOpen(arguments); };
+    const auto open = [](std::vector<std::string> arguments) { return documentToOpen(arguments); };
     EXPECT_EQ(open({"tessaly"}), std::nullopt);
     EXPECT_EQ(open({"tessaly", "/home/ann/report.pdf"}), "/home/ann/report.pdf");
-    const std::string here = QDir::currentPath().toStdString();
+    const std::string here = std::filesystem::current_path().string();
     EXPECT_EQ(open({"tessaly", "--", "-odd name.txt"}), here + "/-odd name.txt");
-    EXPECT_EQ(open({"tessaly", "caf\u00e9.txt"}), here + "/caf\xc3\xa9.txt");
+    EXPECT_EQ(open({"tessaly", "caf\xc3\xa9.txt"}), here + "/caf\xc3\xa9.txt");
+    EXPECT_EQ(open({"tessaly", "./old/caf\xe9.txt"}), here + "/old/caf\xe9.txt"); // Latin-1, kept as bytes
 }
 
 } // namespace

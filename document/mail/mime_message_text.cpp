@@ -1,0 +1,292 @@
+#include "document/mail/mime_message_text.h"
+
+#include "document/web/html_text.h"
+#include "engine/ascii_case.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gmime/gmime.h>
+#include <mutex>
+#include <string>
+
+namespace tessaly {
+namespace {
+
+// Multiparts and attached messages nested deeper than this are not followed.
+constexpr int kMaxNesting = 64;
+
+// How much of the file's start is read to tell a message by its header.
+constexpr std::size_t kHeaderSample = 64 * 1024;
+
+// Fields that every message carries, or nearly every one.
+constexpr std::string_view kMailFields[] = {"from", "to", "subject", "date", "message-id", "received",
+    "return-path", "mime-version", "content-type", "delivered-to", "reply-to", "cc", "sender"};
+
+void ensureInitialised()
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { g_mime_init(); });
+}
+
+// Releases a GObject at the end of a scope.
+template<typename T> class Owned {
+public:
+    explicit Owned(T* object)
+        : object_(object)
+    {
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    ~Owned()
+    {
+        if (object_ != nullptr)
+            g_object_unref(object_);
+    }
+    T* get() const { return object_; }
+
+private:
+    T* object_;
+};
+
+std::string_view lowerCaseCopy(std::string_view text, char* into, std::size_t capacity)
+{
+    const std::size_t size = std::min(text.size(), capacity);
+    for (std::size_t i = 0; i < size; ++i)
+        into[i] = foldAsciiCase(text[i]);
+    return {into, size};
+}
+
+class MessageWalker {
+public:
+    MessageWalker(const AttachedDocumentReader& readAttachment, ReaderText& out)
+        : readAttachment_(readAttachment)
+        , out_(out)
+    {
+    }
+
+    void message(GMimeMessage* message, int depth)
+    {
+        if (message == nullptr || depth > kMaxNesting || out_.full())
+            return;
+        headers(GMIME_OBJECT(message));
+        object(g_mime_message_get_mime_part(message), depth + 1);
+    }
+
+private:
+    void headers(GMimeObject* object)
+    {
+        GMimeHeaderList* list = g_mime_object_get_header_list(object);
+        const int count = list == nullptr ? 0 : g_mime_header_list_get_count(list);
+        for (int i = 0; i < count; ++i) {
+            GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
+            const char* raw = g_mime_header_get_raw_value(header);
+            if (raw == nullptr)
+                continue;
+            char* decoded = g_mime_utils_header_decode_text(nullptr, raw);
+            out_.append(g_mime_header_get_name(header));
+            out_.append(":");
+            out_.append(decoded != nullptr ? decoded : raw);
+            g_free(decoded);
+            out_.lineBreak();
+        }
+        out_.append("\n");
+    }
+
+    void object(GMimeObject* part, int depth)
+    {
+        if (part == nullptr || depth > kMaxNesting || out_.full())
+            return;
+        if (GMIME_IS_MESSAGE_PART(part)) {
+            message(g_mime_message_part_get_message(GMIME_MESSAGE_PART(part)), depth);
+        } else if (GMIME_IS_MULTIPART(part)) {
+            GMimeMultipart* multipart = GMIME_MULTIPART(part);
+            const int count = g_mime_multipart_get_count(multipart);
+            for (int i = 0; i < count && !out_.full(); ++i)
+                object(g_mime_multipart_get_part(multipart, i), depth + 1);
+            if (count == 0)
+                partsByTheirDelimiters(g_mime_multipart_get_prologue(multipart), depth + 1);
+        } else if (GMIME_IS_PART(part)) {
+            leaf(GMIME_PART(part));
+        }
+        out_.lineBreak();
+    }
+
+    // A stream that converts what is written to it from `charset` to UTF-8 into `into`; nothing when
+    // the text needs no conversion or the charset is unknown.
+    static GMimeStream* charsetConversion(GMimeStream* into, const char* charset)
+    {
+        if (charset == nullptr || g_ascii_strcasecmp(charset, "utf-8") == 0
+            || g_ascii_strcasecmp(charset, "us-ascii") == 0)
+            return nullptr;
+        GMimeFilter* conversion = g_mime_filter_charset_new(charset, "UTF-8");
+        if (conversion == nullptr)
+            return nullptr;
+        GMimeStream* filtered = g_mime_stream_filter_new(into);
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered), conversion);
+        g_object_unref(conversion);
+        return filtered;
+    }
+
+    // The part's content with its transfer encoding undone and, for text, converted to UTF-8.
+    static std::string content(GMimePart* part, const char* charset)
+    {
+        GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
+        if (wrapper == nullptr)
+            return {};
+        const Owned<GMimeStream> memory(g_mime_stream_mem_new());
+        const Owned<GMimeStream> filtered(charsetConversion(memory.get(), charset));
+        GMimeStream* target = filtered.get() != nullptr ? filtered.get() : memory.get();
+        g_mime_data_wrapper_write_to_stream(wrapper, target);
+        g_mime_stream_flush(target);
+        GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
+        return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
+    }
+
+    void leaf(GMimePart* part)
+    {
+        GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part));
+        if (GMIME_IS_TEXT_PART(part)) {
+            const char* charset = g_mime_text_part_get_charset(GMIME_TEXT_PART(part));
+            const std::string text = content(part, charset);
+            if (type == nullptr || g_mime_content_type_is_type(type, "text", "plain")) {
+                out_.append(text);
+                uudecodedBlocks(text);
+            } else if (g_mime_content_type_is_type(type, "text", "html")) {
+                // Without a charset in the part's header, the page's own declaration counts.
+                out_.append(htmlText(text, charset != nullptr ? HtmlEncoding::Utf8 : HtmlEncoding::Declared));
+            } else {
+                readAttachment_(text, out_); // text/rtf, text/enriched, ...: read by their content
+            }
+            return;
+        }
+        if (type != nullptr && g_mime_content_type_is_type(type, "multipart", "*"))
+            return; // a multipart the parser could not split: its raw text is already read
+        const std::string bytes = content(part, nullptr);
+        out_.lineBreak();
+        readAttachment_(bytes, out_);
+    }
+
+    // A multipart whose declared boundary matches none of its delimiter lines (a parameter written
+    // without its semicolon, a boundary changed on the way) holds all of its body as text before the
+    // first part. The first line that looks like a delimiter gives the boundary it was written with.
+    void partsByTheirDelimiters(const char* body, int depth)
+    {
+        if (body == nullptr || depth > kMaxNesting)
+            return;
+        const std::string_view text(body);
+        std::size_t at = text.starts_with("--") ? 0 : text.find("\n--");
+        if (at == std::string_view::npos)
+            return;
+        at += text[at] == '\n' ? 3 : 2;
+        std::string_view boundary = text.substr(at, text.find('\n', at) - at);
+        while (!boundary.empty()
+            && (boundary.back() == ' ' || boundary.back() == '\t' || boundary.back() == '\r'))
+            boundary.remove_suffix(1);
+        if (boundary.empty() || boundary.find('"') != std::string_view::npos)
+            return;
+        std::string multipart = "Content-Type: multipart/mixed; boundary=\"";
+        multipart.append(boundary).append("\"\n\n").append(text);
+        const Owned<GMimeStream> stream(
+            g_mime_stream_mem_new_with_buffer(multipart.data(), multipart.size()));
+        const Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+        const Owned<GMimeObject> parsed(g_mime_parser_construct_part(parser.get(), nullptr));
+        if (parsed.get() != nullptr && GMIME_IS_MULTIPART(parsed.get())
+            && g_mime_multipart_get_count(GMIME_MULTIPART(parsed.get())) > 0)
+            object(parsed.get(), depth);
+    }
+
+    // Reads each "begin <mode> <name>" ... "end" block of a plain body as an attached document.
+    void uudecodedBlocks(std::string_view text)
+    {
+        std::size_t at = 0;
+        while (!out_.full()) {
+            const std::size_t begin = text.find("begin ", at);
+            if (begin == std::string_view::npos)
+                return;
+            at = begin + 6;
+            if (begin != 0 && text[begin - 1] != '\n')
+                continue;
+            std::size_t digits = at;
+            while (digits < text.size() && text[digits] >= '0' && text[digits] <= '7')
+                ++digits;
+            if (digits - at < 3 || digits - at > 4 || digits >= text.size() || text[digits] != ' ')
+                continue;
+            const std::size_t lineEnd = text.find('\n', digits);
+            if (lineEnd == std::string_view::npos)
+                return;
+            std::size_t end = text.find("\nend", lineEnd);
+            if (end == std::string_view::npos)
+                end = text.size();
+            const std::string_view encoded = text.substr(lineEnd + 1, end - lineEnd);
+            std::string decoded(encoded.size(), '\0');
+            int state = GMIME_UUDECODE_STATE_BEGIN;
+            guint32 save = 0;
+            const std::size_t size
+                = g_mime_encoding_uudecode_step(reinterpret_cast<const unsigned char*>(encoded.data()),
+                    encoded.size(), reinterpret_cast<unsigned char*>(decoded.data()), &state, &save);
+            decoded.resize(std::min(size, decoded.size()));
+            out_.lineBreak();
+            readAttachment_(decoded, out_);
+            at = end;
+        }
+    }
+
+    const AttachedDocumentReader& readAttachment_;
+    ReaderText& out_;
+};
+
+} // namespace
+
+bool isHeaderFieldLine(std::string_view line)
+{
+    std::size_t i = 0;
+    while (i < line.size() && line[i] > ' ' && line[i] < 127 && line[i] != ':')
+        ++i;
+    return i > 0 && i < line.size() && line[i] == ':';
+}
+
+bool looksLikeMailMessage(std::string_view bytes)
+{
+    bytes = bytes.substr(0, kHeaderSample);
+    std::size_t fields = 0;
+    bool mailField = false;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find('\n', at);
+        const bool complete = end != std::string_view::npos;
+        if (!complete)
+            end = bytes.size();
+        std::string_view line = bytes.substr(at, end - at);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        at = end + 1;
+        if (line.empty())
+            return fields >= 2 && mailField;
+        if (line.front() == ' ' || line.front() == '\t') {
+            if (fields == 0)
+                return false;
+            continue;
+        }
+        if (!isHeaderFieldLine(line))
+            return !complete && fields >= 2 && mailField; // a field cut by the end of the sample
+        ++fields;
+        char name[16];
+        const std::string_view field = lowerCaseCopy(line.substr(0, line.find(':')), name, sizeof name);
+        mailField = mailField
+            || std::find(std::begin(kMailFields), std::end(kMailFields), field) != std::end(kMailFields);
+    }
+    return fields >= 2 && mailField;
+}
+
+void appendMessageText(
+    std::string_view message, const AttachedDocumentReader& readAttachment, ReaderText& out)
+{
+    ensureInitialised();
+    Owned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.data(), message.size()));
+    Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+    Owned<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
+    MessageWalker(readAttachment, out).message(parsed.get(), 0);
+}
+
+} // namespace tessaly

@@ -1,0 +1,179 @@
+#include "document/document_fixtures.h"
+#include "document/document_loader.h"
+#include "engine/address_recognizer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tessaly {
+namespace {
+
+using testing::TemporaryFolder;
+using ::testing::UnorderedElementsAreArray;
+
+std::vector<std::string> addressesIn(std::string_view text)
+{
+    std::vector<std::string> found;
+    for (const std::string_view address : findAddresses(text))
+        found.emplace_back(address);
+    return found;
+}
+
+std::set<std::string> distinct(const std::vector<std::string>& addresses)
+{
+    return {addresses.begin(), addresses.end()};
+}
+
+const std::vector<std::string> kPdfLetterAddresses = {"header.contact@example.net", "alice.smith@example.com",
+    "zoe.mueller@example.de", "ar.clerk@acme-widgets.example.net", "bob_jones@mail.example.org"};
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Each fixture holds addresses that only decoding shows; none is invented from what a reader
+// does not see (attributes, comments, scripts, cells run together).
+TEST(MailAndWebDocuments, DecodingFindsWhatAReaderSees)
+{
+    struct Case {
+        const char* file;
+        std::vector<std::string> addresses;
+    };
+    const Case cases[] = {
+        // An encoded-word subject, an address cut by a soft line break, "=40" for the @.
+        {"mail-quoted-printable.eml",
+            {"list-bounces@example.org", "helpdesk@example.org", "customers@example.org",
+                "support@example.com", "billing.desk@accounts.example.com", "complaints@example.net"}},
+        // A forward in a base64 text part, an attached message with a base64 body, an attached PDF.
+        {"mail-forwarded-attachments.eml",
+            joined({"kim@example.org", "team@example.org", "fwd-1@example.org", "ines@partner.example.org",
+                       "jorge.alba@partner.example.org", "contracts@partner.example.org",
+                       "lena.berg@partner.example.org", "ines.ortiz@partner.example.org"},
+                kPdfLetterAddresses)},
+        // A boundary parameter without its semicolon: the parts are found by their delimiters.
+        {"mail-malformed-boundary.eml",
+            {"pat@example.org", "team@example.org", "pat.quinn@example.org", "rosa@example.org"}},
+        // ">From " quoting in a body neither ends the message nor hides the messages after it.
+        {"mailbox-quoted-from.mbox",
+            {"alice@example.org", "list@example.org", "bob@example.org", "carol@example.org",
+                "treasurer@example.org", "minutes.keeper@example.org", "nora.quist@example.org",
+                "oscar.reyes@example.org"}},
+        {"page-obfuscated.html",
+            {"style.rule@example.org", "plain.attribute@example.org", "maintainer@example.org",
+                "press@example.com", "sales@example.net", "ivan@example.org", "kai@example.org"}},
+    };
+    for (const Case& c : cases) {
+        const DocumentText document = loadDocumentText((testing::documentFixtures() / c.file).string());
+        ASSERT_TRUE(document.ok) << c.file << ": " << document.error;
+        EXPECT_THAT(distinct(addressesIn(document.text)), UnorderedElementsAreArray(c.addresses)) << c.file;
+        EXPECT_TRUE(document.warning.empty()) << c.file;
+    }
+}
+
+TEST(MailAndWebDocuments, TheFilesOwnTextComesFirstUnchanged)
+{
+    // Everything a scan of the bytes finds is found first and in the same order.
+    for (const char* file :
+        {"mail-quoted-printable.eml", "mailbox-quoted-from.mbox", "page-obfuscated.html"}) {
+        const std::string bytes = testing::readFile(testing::documentFixtures() / file);
+        const DocumentText document = loadDocumentText((testing::documentFixtures() / file).string());
+        ASSERT_TRUE(document.ok) << file;
+        EXPECT_EQ(document.text.substr(0, bytes.size() + 1), bytes + "\n") << file;
+    }
+    // The mailbox's quoting is undone in the decoded text only.
+    const DocumentText mailbox
+        = loadDocumentText((testing::documentFixtures() / "mailbox-quoted-from.mbox").string());
+    EXPECT_NE(mailbox.text.find("\n>From the desk"), std::string::npos);
+    EXPECT_NE(mailbox.text.find("\nFrom the desk"), std::string::npos);
+    EXPECT_NE(mailbox.text.find("\n>From twice quoted"), std::string::npos);
+}
+
+TEST(MailAndWebDocuments, MessagesAreToldByContentNotByName)
+{
+    TemporaryFolder folder;
+    const std::string message = testing::readFile(testing::documentFixtures() / "mail-quoted-printable.eml");
+    const DocumentText renamed = loadDocumentText(folder.write("notes.txt", message));
+    EXPECT_THAT(addressesIn(renamed.text), ::testing::Contains("complaints@example.net"));
+
+    // Text that only resembles a header or a mailbox is read as it is.
+    for (const std::string content : {"From the author: a=40b.cd\n\nbody", "Subject: one field\n\na=40b.cd",
+             "Note: x\nTo do: a=40b.cd\n", "From me\nnot a header\n"}) {
+        const DocumentText document = loadDocumentText(folder.write("plain.eml", content));
+        EXPECT_EQ(document.text, content);
+    }
+}
+
+TEST(MailAndWebDocuments, UuencodedFilesAndNestedDocumentsAreRead)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.write("uu.eml",
+        "From: a@example.org\nTo: b@example.org\nSubject: file\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\n\n"
+        "--b\nContent-Type: text/plain\n\nThe file follows.\n"
+        "begin 644 contact.txt\n>0V]N=&%C=#H@=6UA+G9O<W- 97AA;7!L92YO<F<*\n`\nend\n"
+        "Bye.\n"
+        "--b\nContent-Type: text/rtf\n\n{\\rtf1\\ansi Write to rtf.part\\'40example.org.}\n--b--\n");
+    const std::vector<std::string> found = addressesIn(loadDocumentText(path).text);
+    EXPECT_THAT(found, ::testing::Contains("uma.voss@example.org"));
+    EXPECT_THAT(found, ::testing::Contains("rtf.part@example.org"));
+}
+
+// A scanned card attached to a message is read by OCR, as the picture alone would be, and only
+// when the load reads by OCR.
+TEST(MailAndWebDocuments, AnAttachedPictureIsReadAsTheLoadReadsPictures)
+{
+    const std::string picture = testing::readFile(testing::documentFixtures() / "scans" / "card.png");
+    std::string message = "From: a@example.org\nSubject: card\nMIME-Version: 1.0\n"
+                          "Content-Type: multipart/mixed; boundary=\"b\"\n\n"
+                          "--b\nContent-Type: text/plain\n\nThe card is attached.\n"
+                          "--b\nContent-Type: image/png\nContent-Transfer-Encoding: base64\n\n";
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < picture.size(); i += 3) {
+        const auto byte = [&](std::size_t at) {
+            return at < picture.size() ? static_cast<unsigned char>(picture[at]) : 0u;
+        };
+        const unsigned group = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        for (std::size_t digit = 0; digit < 4; ++digit)
+            message += i + digit <= picture.size() ? kDigits[(group >> (18 - 6 * digit)) & 63] : '=';
+        if (i % 57 == 54)
+            message += '\n';
+    }
+    message += "\n--b--\n";
+    TemporaryFolder folder;
+    const std::string path = folder.write("card.eml", message);
+
+    EXPECT_THAT(addressesIn(loadDocumentText(path).text), ::testing::Contains("farid.novak@example.com"));
+    LoadOptions withoutOcr;
+    withoutOcr.readByOcr = false;
+    EXPECT_THAT(addressesIn(loadDocumentText(path, withoutOcr).text),
+        ::testing::Not(::testing::Contains("farid.novak@example.com")));
+}
+
+TEST(MailAndWebDocuments, DecodedTextPastTheLimitIsLeftOutAndSaidSo)
+{
+    const std::string path = (testing::documentFixtures() / "mailbox-quoted-from.mbox").string();
+    const std::string bytes = testing::readFile(path);
+    LoadOptions options;
+    options.maxDecodedText = 300;
+    const DocumentText limited = loadDocumentText(path, options);
+    ASSERT_TRUE(limited.ok);
+    EXPECT_EQ(limited.warning, kDecodedTextTooLargeWarning);
+    // The file's own text is kept whole; the decoded text stops before the piece that did not fit.
+    EXPECT_TRUE(limited.text.starts_with(bytes));
+    EXPECT_LE(limited.text.size(), bytes.size() + 1 + 300);
+    EXPECT_THAT(addressesIn(limited.text), ::testing::Not(::testing::Contains("oscar.reyes@example.org")));
+
+    options.maxDecodedText = 10;
+    const DocumentText page
+        = loadDocumentText((testing::documentFixtures() / "page-obfuscated.html").string(), options);
+    EXPECT_EQ(page.warning, kDecodedTextTooLargeWarning);
+}
+
+} // namespace
+} // namespace tessaly
