@@ -27,6 +27,22 @@ std::string progressLabel(const std::string& path, int done, int total)
         + std::to_string(total);
 }
 
+// Clears a flag as the scope ends, also when the load throws (runs out of memory): a window
+// left marked as loading would refuse every drop and every close.
+class ClearedOnExit {
+public:
+    explicit ClearedOnExit(bool& flag)
+        : flag_(flag)
+    {
+    }
+    ClearedOnExit(const ClearedOnExit&) = delete;
+    ClearedOnExit& operator=(const ClearedOnExit&) = delete;
+    ~ClearedOnExit() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
 } // namespace
 
 std::optional<DocumentText> Main::loadShowingProgress(const std::string& path)
@@ -43,29 +59,24 @@ std::optional<DocumentText> Main::loadShowingProgress(const std::string& path)
     });
 
     batchRunning_ = true;
+    const ClearedOnExit running(batchRunning_);
     closeRequested_ = false;
     std::unique_ptr<ProgressDialog> dialog;
     int shown = -1;
     std::optional<LoadedDocument> loaded;
-    try {
-        while (!(loaded = loader.waitForNext(kWaitSlice))) {
-            const int done = progress->done.load();
-            if (done < 0)
-                continue;
-            if (!dialog)
-                dialog = services_.dialogs.openProgress(kLoadCaption);
-            if (done != shown) {
-                const int total = progress->total.load();
-                dialog->setProgress(progressLabel(path, done, total), done, total);
-                shown = done;
-            }
-            if (dialog->wasCancelled() || closeRequested_)
-                break; // the loader, as it is destroyed, stops the OCR and waits for it
+    while (!(loaded = loader.waitForNext(kWaitSlice))) {
+        const int done = progress->done.load();
+        if (done < 0)
+            continue;
+        if (!dialog)
+            dialog = services_.dialogs.openProgress(kLoadCaption);
+        if (done != shown) {
+            const int total = progress->total.load();
+            dialog->setProgress(progressLabel(path, done, total), done, total);
+            shown = done;
         }
-    } catch (...) {
-        // The load ran out of memory: the window takes drops and closes again.
-        batchRunning_ = false;
-        throw;
+        if (dialog->wasCancelled() || closeRequested_)
+            break; // the loader, as it is destroyed, stops the OCR and waits for it
     }
     batchRunning_ = false;
     if (!loaded && closeRequested_) {
