@@ -82,8 +82,6 @@ private:
     // Loads `path` off the user-interface thread; a load that reads by OCR shows its progress and
     // can be cancelled, which gives nothing.
     std::optional<DocumentText> loadShowingProgress(const std::string& path);
-    // The scan of openDroppedPaths(); throws when it runs out of memory.
-    void scanDroppedPaths(const std::vector<std::string>& paths);
     void buildControls();
     void buildMenus();
     void buildToolbar();
@@ -95,6 +93,8 @@ private:
     void showModeChooser();
     std::optional<int> selectedRow() const;
     void putOnClipboard(std::string_view text);
+    // The scan of openDroppedPaths(); throws when it runs out of memory.
+    void scanDroppedPaths(const std::vector<std::string>& paths);
 
     // The scan's view of this window.
     std::string_view documentText() const override;
