@@ -192,7 +192,7 @@ public:
                     batch.handTo(set_, log, runs_);
             };
             const Source& source = sources_[document];
-            const SourceResult result = scanner.scanEach(source.path, source.standardInput, stop_, take);
+            const SourceResult result = scanner.scanEach(source, stop_, take);
             if (found)
                 found_.store(true, std::memory_order_relaxed);
             if (!result.ok)

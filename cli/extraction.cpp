@@ -49,21 +49,32 @@ std::string_view recordEnd(OutputFormat format)
     return "\n";
 }
 
-// The paths listed in the --files-from file, or std::nullopt when it cannot be read.
-std::optional<std::vector<std::string>> readPathList(const std::string& listPath, bool nulSeparated)
+// The paths of a list file (--files-from, or --files0-from when `nulSeparated`) added to
+// `paths`; false, with the problem reported, when the list cannot be read or is not of its kind.
+bool readPathList(const std::string& listPath, bool nulSeparated, std::vector<std::string>& paths)
 {
     std::string bytes;
-    if (listPath == "-") {
+    const bool standardInput = listPath == "-";
+    if (standardInput) {
         bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (std::cin.bad()) {
+            reportProblem(kStandardInputName, "The list could not be read.");
+            return false;
+        }
     } else {
         FileBytes file = readRegularFile(listPath);
         if (!file.ok) {
             reportProblem(listPath, file.error);
-            return std::nullopt;
+            return false;
         }
         bytes = std::move(file.bytes);
     }
-    std::vector<std::string> paths;
+    // A NUL-separated list given to --files-from would otherwise be read as one long name.
+    if (!nulSeparated && bytes.find('\0') != std::string::npos) {
+        reportProblem(standardInput ? kStandardInputName : std::string_view(listPath),
+            "The list holds NUL bytes; read a NUL-separated list with --files0-from.");
+        return false;
+    }
     const char separator = nulSeparated ? '\0' : '\n';
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -77,17 +88,18 @@ std::optional<std::vector<std::string>> readPathList(const std::string& listPath
             paths.push_back(std::move(path));
         start = end + 1;
     }
-    return paths;
+    return true;
 }
 
-// Turns the named paths into documents: folders are walked, "-" is standard input. False when
-// something could not be read.
-bool gatherSources(const std::vector<std::string>& paths, std::vector<Source>& sources)
+// Turns the named paths into documents: folders are walked, "-" is standard input. A folder
+// that cannot be read takes its place among the documents, so that it is reported where the
+// walk met it, among the results, rather than before all of them.
+std::vector<Source> gatherSources(const std::vector<std::string>& paths)
 {
-    bool allRead = true;
+    std::vector<Source> sources;
     for (const std::string& path : paths) {
         if (path == "-") {
-            sources.push_back({std::string(kStandardInputName), true});
+            sources.push_back({std::string(kStandardInputName), true, {}});
             continue;
         }
         struct stat info { };
@@ -95,18 +107,17 @@ bool gatherSources(const std::vector<std::string>& paths, std::vector<Source>& s
             walkFolder(
                 path,
                 [&](const std::string& file) {
-                    sources.push_back({file, false});
+                    sources.push_back({file, false, {}});
                 },
                 [&](const std::string& folder, const std::string& reason) {
-                    reportProblem(folder, reason);
-                    allRead = false;
+                    sources.push_back({folder, false, reason});
                 });
         } else {
             // Anything else is opened as it is, and a failure reported when it is read.
-            sources.push_back({path, false});
+            sources.push_back({path, false, {}});
         }
     }
-    return allRead;
+    return sources;
 }
 
 // Reads the documents on `threads` threads and hands `print` each document's addresses, in
@@ -156,19 +167,15 @@ int runExtraction(const Options& options)
 {
     std::vector<std::string> paths = options.paths;
     bool troubled = false;
-    if (options.filesFrom) {
-        std::optional<std::vector<std::string>> listed
-            = readPathList(*options.filesFrom, options.nulSeparated);
-        if (!listed)
-            return kExitTrouble;
-        paths.insert(paths.end(), listed->begin(), listed->end());
-    } else if (paths.empty()) {
-        paths.emplace_back("-");
-    }
-
-    std::vector<Source> sources;
-    if (!gatherSources(paths, sources))
+    // An unreadable list is reported, and the other documents are still read.
+    if (options.filesFrom && !readPathList(*options.filesFrom, false, paths))
         troubled = true;
+    if (options.files0From && !readPathList(*options.files0From, true, paths))
+        troubled = true;
+    if (!options.filesFrom && !options.files0From && paths.empty())
+        paths.emplace_back("-");
+
+    const std::vector<Source> sources = gatherSources(paths);
 
     ScanRules rules;
     rules.domainText = options.domainText;
@@ -191,17 +198,24 @@ int runExtraction(const Options& options)
     } else if (options.all || options.withFileName) {
         // Printed as found: every occurrence, or each document's own addresses with its name.
         rules.dropRepeats = !options.all;
+        // What was printed before a problem goes out before its report, so that the two streams
+        // together tell the story in order.
+        const ProblemReport reportInTurn
+            = [&](std::string_view path, std::string_view reason, bool unreadable) {
+                  out.flush();
+                  report(path, reason, unreadable);
+              };
         found = printEveryDocumentsAddresses(
             sources, rules, threads, out,
             [&](std::size_t i, std::string_view address) {
                 if (options.withFileName) {
                     out.write(sources[i].path);
-                    out.write("\t");
+                    out.write(options.nulAfterFileName ? std::string_view("\0", 1) : "\t");
                 }
                 out.write(address);
                 out.write(end);
             },
-            report);
+            reportInTurn);
     } else {
         found
             = gatherDistinctAddresses(sources, rules, threads, false, report, [&](std::string_view address) {

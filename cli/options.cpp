@@ -1,21 +1,22 @@
 #include "cli/options.h"
 
+#include "cli/option_table.h"
+
 #include <charconv>
 #include <string_view>
 
 namespace tessaly::cli {
 namespace {
 
-// The options that take a value, by their long name.
-enum class Valued { None, Domain, Format, FilesFrom, Jobs };
+constexpr unsigned kMaxJobs = 1024;
 
-std::optional<UsageError> setValue(Options& options, Valued which, std::string_view value)
+std::optional<UsageError> setValue(Options& options, const OptionSpec& option, std::string_view value)
 {
-    switch (which) {
-    case Valued::Domain:
+    switch (option.id) {
+    case OptionId::Domain:
         options.domainText = std::string(value);
         break;
-    case Valued::Format:
+    case OptionId::Format:
         if (value == "lines")
             options.format = OutputFormat::Lines;
         else if (value == "csv")
@@ -25,84 +26,61 @@ std::optional<UsageError> setValue(Options& options, Valued which, std::string_v
         else
             return UsageError {"invalid format '" + std::string(value) + "' (lines, csv or csv-lines)"};
         break;
-    case Valued::FilesFrom:
+    case OptionId::FilesFrom:
         options.filesFrom = std::string(value);
         break;
-    case Valued::Jobs: {
+    case OptionId::Files0From:
+        options.files0From = std::string(value);
+        break;
+    case OptionId::Jobs: {
+        // 0 asks for the default, as it does of other tools that read in parallel.
         unsigned jobs = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-        if (error != std::errc() || end != value.data() + value.size() || jobs == 0 || jobs > 1024)
+        if (error != std::errc() || end != value.data() + value.size() || jobs > kMaxJobs)
             return UsageError {"invalid number of jobs '" + std::string(value) + "'"};
         options.jobs = jobs;
         break;
     }
-    case Valued::None:
+    default:
         break;
     }
     return std::nullopt;
 }
 
-Valued longValued(std::string_view name)
+void setFlag(Options& options, const OptionSpec& option)
 {
-    if (name == "domain")
-        return Valued::Domain;
-    if (name == "format")
-        return Valued::Format;
-    if (name == "files-from")
-        return Valued::FilesFrom;
-    if (name == "jobs")
-        return Valued::Jobs;
-    return Valued::None;
-}
-
-bool setLongFlag(Options& options, std::string_view name)
-{
-    if (name == "all")
+    switch (option.id) {
+    case OptionId::All:
         options.all = true;
-    else if (name == "with-filename")
+        break;
+    case OptionId::WithFileName:
         options.withFileName = true;
-    else if (name == "null")
-        options.nulSeparated = true;
-    else if (name == "no-ocr")
+        break;
+    case OptionId::Null:
+        options.nulAfterFileName = true;
+        break;
+    case OptionId::NoOcr:
         options.readByOcr = false;
-    else if (name == "quiet" || name == "silent")
+        break;
+    case OptionId::Quiet:
         options.quiet = true;
-    else if (name == "version")
+        break;
+    case OptionId::Help:
+        options.showHelp = true;
+        break;
+    case OptionId::Version:
         options.showVersion = true;
-    else if (name == "help")
-        options.showHelp = true;
-    else
-        return false;
-    return true;
-}
-
-Valued shortValued(char c)
-{
-    if (c == 'd')
-        return Valued::Domain;
-    if (c == 'j')
-        return Valued::Jobs;
-    return Valued::None;
-}
-
-bool setShortFlag(Options& options, char c)
-{
-    switch (c) {
-    case 'H':
-        options.withFileName = true;
-        return true;
-    case '0':
-        options.nulSeparated = true;
-        return true;
-    case 'q':
-        options.quiet = true;
-        return true;
-    case 'h':
-        options.showHelp = true;
-        return true;
+        break;
     default:
-        return false;
+        break;
     }
+}
+
+std::optional<UsageError> checkCombination(const Options& options)
+{
+    if (options.filesFrom == "-" && options.files0From == "-")
+        return UsageError {"standard input cannot hold both the --files-from and the --files0-from list"};
+    return std::nullopt;
 }
 
 } // namespace
@@ -129,80 +107,101 @@ std::variant<Options, UsageError> parseOptions(const std::vector<std::string>& a
         if (argument.starts_with("--")) {
             const std::string_view body = argument.substr(2);
             const std::size_t equals = body.find('=');
-            const std::string_view name = body.substr(0, equals);
-            const Valued valued = longValued(name);
-            if (valued != Valued::None) {
-                std::string_view value;
-                if (equals != std::string_view::npos) {
-                    value = body.substr(equals + 1);
-                } else {
-                    auto next = nextValue(argument);
-                    if (auto* error = std::get_if<UsageError>(&next))
-                        return *error;
-                    value = std::get<std::string_view>(next);
-                }
-                if (auto error = setValue(options, valued, value))
-                    return *error;
-            } else if (equals != std::string_view::npos || !setLongFlag(options, name)) {
+            const OptionSpec* option = findLongOption(body.substr(0, equals));
+            if (option == nullptr || (option->value == ValueKind::None && equals != std::string_view::npos))
                 return UsageError {"unknown option '" + std::string(argument) + "'"};
+            if (option->value == ValueKind::None) {
+                setFlag(options, *option);
+                continue;
             }
+            std::string_view value;
+            if (equals != std::string_view::npos) {
+                value = body.substr(equals + 1);
+            } else {
+                auto next = nextValue(argument);
+                if (auto* error = std::get_if<UsageError>(&next))
+                    return *error;
+                value = std::get<std::string_view>(next);
+            }
+            if (auto error = setValue(options, *option, value))
+                return *error;
             continue;
         }
         // A group of short options, "-Hq"; a valued one takes the rest of the group or the next word.
         for (std::size_t at = 1; at < argument.size(); ++at) {
             const char c = argument[at];
-            const Valued valued = shortValued(c);
-            if (valued != Valued::None) {
-                std::string_view value = argument.substr(at + 1);
-                if (value.empty()) {
-                    auto next = nextValue(std::string("-") + c);
-                    if (auto* error = std::get_if<UsageError>(&next))
-                        return *error;
-                    value = std::get<std::string_view>(next);
-                }
-                if (auto error = setValue(options, valued, value))
-                    return *error;
-                break;
-            }
-            if (!setShortFlag(options, c))
+            const OptionSpec* option = findShortOption(c);
+            if (option == nullptr)
                 return UsageError {"unknown option '-" + std::string(1, c) + "'"};
+            if (option->value == ValueKind::None) {
+                setFlag(options, *option);
+                continue;
+            }
+            std::string_view value = argument.substr(at + 1);
+            if (value.empty()) {
+                auto next = nextValue(std::string("-") + c);
+                if (auto* error = std::get_if<UsageError>(&next))
+                    return *error;
+                value = std::get<std::string_view>(next);
+            }
+            if (auto error = setValue(options, *option, value))
+                return *error;
+            break;
         }
     }
+    if (auto error = checkCombination(options))
+        return *error;
     return options;
 }
 
 std::string helpText()
 {
-    return R"(Usage: tessaly-extract [OPTION]... [PATH]...
-Print the e-mail addresses found in documents, each distinct address once, in the
-order found (letter case is ignored when comparing; the first spelling is kept).
-A PATH is a document (plain text, HTML, RTF, PDF, Word, Excel, OpenDocument,
-Office Open XML, or a picture: PNG, JPEG, TIFF, BMP, GIF, WebP) or a folder, which is
-read recursively without following symbolic links. With no PATH, or when PATH is -,
-standard input is read. Pictures and PDF pages without text are read by OCR, which
-can miss or misread characters.
+    // Option names take the first columns, their help the rest, from this column on.
+    constexpr std::size_t kHelpColumn = 26;
+    std::string text = R"(Usage: tessaly-extract [OPTION]... [PATH]...
+Print the e-mail addresses found in documents, each distinct address once, in
+the order found (letter case is ignored when comparing; the first spelling is
+kept). A PATH is a document (plain text, HTML, RTF, PDF, Word, Excel,
+OpenDocument, Office Open XML, or a picture: PNG, JPEG, TIFF, BMP, GIF, WebP) or
+a folder, which is read recursively without following symbolic links. With no
+PATH, or when PATH is -, standard input is read. Pictures and PDF pages without
+text are read by OCR, which can miss or misread characters.
 
 Options:
-  -d, --domain=TEXT      keep only the addresses that end with TEXT (letter case counts)
-      --all              print every occurrence, repeats included
-  -H, --with-filename    print the document's path, a tab, then the address; each
-                         address is printed once per document
-      --format=FORMAT    lines (one address a line, the default), csv (each address
-                         followed by a comma and CR LF) or csv-lines (each address
-                         followed by two CR LF)
-      --files-from=FILE  also read the documents named in FILE, one path a line
-                         (- for standard input)
-  -0, --null             paths in --files-from FILE end with a NUL byte, not a line break
-  -j, --jobs=N           read N documents at once (default: the number of processors)
-      --no-ocr           skip pictures and PDF pages without text instead of reading
-                         them by OCR (which takes seconds a page)
-  -q, --quiet            print nothing; the exit status says whether an address was found
-  -h, --help             show this help and exit
-      --version          show the version and exit
-
-Exit status: 0 when an address was found, 1 when none was, 2 when a document could
-not be read or the command line is wrong. Every readable document is still read.
 )";
+    for (const OptionSpec& option : optionTable()) {
+        if (option.help.empty())
+            continue;
+        std::string names
+            = option.shortName != '\0' ? std::string("  -") + option.shortName + ", " : "      ";
+        names += "--";
+        names += option.longName;
+        if (option.value != ValueKind::None) {
+            names += '=';
+            names += option.valueName;
+        }
+        names.append(names.size() + 2 <= kHelpColumn ? kHelpColumn - names.size() : 2, ' ');
+        text += names;
+        for (const char c : option.help) {
+            text += c;
+            if (c == '\n')
+                text.append(kHelpColumn, ' ');
+        }
+        text += '\n';
+    }
+    text += R"(
+One process reads at most N documents at once (see -j), each on a thread of
+its own. The pages of PDF files and the pages read by OCR are shared with helper
+threads too: at most one fewer than there are processors, for the whole run.
+Each thread that reads by OCR runs an engine of its own. A large file or a
+compressed part of a document may take one more thread while it is read.
+
+Exit status: 0 when an address was found, 1 when none was, 2 when a document, a
+folder or a list could not be read, or the command line is wrong. Every readable
+document is still read, and each problem is reported on standard error in its
+turn.
+)";
+    return text;
 }
 
 } // namespace tessaly::cli

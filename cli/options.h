@@ -14,8 +14,9 @@ struct Options {
     bool all = false; // every occurrence, no de-duplication
     bool withFileName = false;
     OutputFormat format = OutputFormat::Lines;
-    std::optional<std::string> filesFrom; // "-" for standard input
-    bool nulSeparated = false;
+    bool nulAfterFileName = false; // with withFileName: the path ends with NUL, not a tab
+    std::optional<std::string> filesFrom; // a list of paths, one a line; "-" for standard input
+    std::optional<std::string> files0From; // a list of paths, each ended by NUL
     unsigned jobs = 0; // 0: one per core
     bool quiet = false;
     bool readByOcr = true; // --no-ocr skips pictures and scanned PDF pages
@@ -31,7 +32,7 @@ struct UsageError {
 
 std::variant<Options, UsageError> parseOptions(const std::vector<std::string>& arguments);
 
-// The text of --help. The man page lists the same options.
+// The text of --help, made from the option table. The man page lists the same options.
 std::string helpText();
 
 } // namespace tessaly::cli

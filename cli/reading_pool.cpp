@@ -82,8 +82,8 @@ void ReadingPool::read(const ScanRules& rules)
             index = next_++;
         }
         const Source& source = sources_[index];
-        SourceResult result = scanner.scan(source.path, source.standardInput, stopping_,
-            [&](std::string& chunk) { handOver(index, chunk); });
+        SourceResult result
+            = scanner.scan(source, stopping_, [&](std::string& chunk) { handOver(index, chunk); });
         std::lock_guard lock(mutex_);
         results_[index] = std::move(result);
         done_[index] = true;

@@ -79,27 +79,29 @@ void SourceScanner::keep(std::string_view address, SourceResult& result)
 }
 
 SourceResult SourceScanner::scan(
-    const std::string& path, bool standardInput, const std::atomic<bool>& stop, const HandOver& handOver)
+    const Source& source, const std::atomic<bool>& stop, const HandOver& handOver)
 {
     handOver_ = &handOver;
     sink_ = nullptr;
-    return scanPath(path, standardInput, stop);
+    return scanSource(source, stop);
 }
 
 SourceResult SourceScanner::scanEach(
-    const std::string& path, bool standardInput, const std::atomic<bool>& stop, const AddressSink& sink)
+    const Source& source, const std::atomic<bool>& stop, const AddressSink& sink)
 {
     handOver_ = nullptr;
     sink_ = &sink;
-    return scanPath(path, standardInput, stop);
+    return scanSource(source, stop);
 }
 
-SourceResult SourceScanner::scanPath(
-    const std::string& path, bool standardInput, const std::atomic<bool>& stop)
+SourceResult SourceScanner::scanSource(const Source& source, const std::atomic<bool>& stop)
 {
     seen_.clear();
     droppingRepeats_ = rules_.dropRepeats;
-    if (standardInput)
+    if (!source.walkError.empty())
+        return failure(source.walkError);
+    const std::string& path = source.path;
+    if (source.standardInput)
         return scanOpenFile(STDIN_FILENO, path, std::nullopt, stop);
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)

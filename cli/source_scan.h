@@ -14,6 +14,8 @@ namespace tessaly::cli {
 struct Source {
     std::string path;
     bool standardInput = false;
+    // Set for a folder that the walk could not read: it is reported in its turn, as it was met.
+    std::string walkError;
 };
 
 // What is kept of the addresses found in one document.
@@ -40,24 +42,22 @@ class SourceScanner {
 public:
     explicit SourceScanner(ScanRules rules);
 
-    // Reads the document at `path`, or standard input when `standardInput`. Plain text is
+    // Reads the document at `source.path`, or standard input when `source.standardInput`. Plain text is
     // scanned block by block as it is read, whatever its size; other formats go through the
     // document loader. Stops early, with what it has, once `stop` is set.
     // A document with many addresses hands them over in pieces as it is read: `handOver`
     // takes the text and leaves it empty.
     using HandOver = std::function<void(std::string& addresses)>;
-    SourceResult scan(
-        const std::string& path, bool standardInput, const std::atomic<bool>& stop, const HandOver& handOver);
+    SourceResult scan(const Source& source, const std::atomic<bool>& stop, const HandOver& handOver);
 
     // The same, handing each kept address to `sink` as it is found instead of collecting
     // them: the view lasts for the call only.
     using AddressSink = std::function<void(std::string_view address)>;
-    SourceResult scanEach(
-        const std::string& path, bool standardInput, const std::atomic<bool>& stop, const AddressSink& sink);
+    SourceResult scanEach(const Source& source, const std::atomic<bool>& stop, const AddressSink& sink);
 
 private:
     void keep(std::string_view address, SourceResult& result);
-    SourceResult scanPath(const std::string& path, bool standardInput, const std::atomic<bool>& stop);
+    SourceResult scanSource(const Source& source, const std::atomic<bool>& stop);
     SourceResult scanOpenFile(
         int fd, const std::string& path, std::optional<std::size_t> fileSize, const std::atomic<bool>& stop);
     const HandOver* handOver_ = nullptr;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the program as a user gets it: builds the Debian package from a build folder,
-# checks its dependencies, its menu entry and its AppStream metainfo with the desktop's own
-# validators, then starts the packaged program, through the menu entry's command, on a
+# checks it with lintian, its dependencies, its menu entry and its AppStream metainfo with the
+# desktop's own validators, then starts the packaged program, through the menu entry's command, on a
 # virtual X server with a window manager: the main window must show, and the program must
 # exit cleanly when the window is closed. The package and a screenshot of the window are
 # kept in <build>/artifacts/.
@@ -85,9 +85,21 @@ apt-get install --simulate -q "$deb" > "$work/apt.log" 2>&1 || {
   cat "$work/apt.log"
   exit 1
 }
+# Debian's own checker must accept the package as it is: no error, no warning, no override.
+echo "-- lintian"
+lintian --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || {
+  cat "$work/lintian.log"
+  echo "FAILED: lintian does not accept $(basename "$deb")"
+  exit 1
+}
+grep -v '^running with root privileges' "$work/lintian.log" || true
+echo "lintian accepts $(basename "$deb")"
 dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
 files=(lib/tessaly/tessaly bin/tessaly bin/tessaly-extract share/man/man1/tessaly-extract.1.gz
+  share/man/man1/tessaly.1.gz share/doc/tessaly/copyright share/doc/tessaly/changelog.gz
+  share/bash-completion/completions/tessaly-extract share/zsh/vendor-completions/_tessaly-extract
+  share/fish/vendor_completions.d/tessaly-extract.fish
   share/icons/hicolor/scalable/apps/$app_id.svg
   share/icons/hicolor/48x48/apps/$app_id.png)
 if [[ -f $root/resources/help/help.htm ]]; then

@@ -135,6 +135,8 @@ std::string dropOcrWords(std::string_view text, const std::vector<std::string>& 
 void limitOcrToCallingThread()
 {
     // A parallel region opened at nesting level 0 with at most 0 active levels runs on one thread.
+    // OpenMP keeps this setting per thread, so each thread that reads pages makes it for itself:
+    // made once, on the thread that loads the library, it leaves the others unlimited.
     if (const OcrLibrary* ocr = ocrLibrary())
         ocr->setMaxActiveLevels(0);
 }
@@ -163,8 +165,11 @@ std::unique_ptr<OcrEngine> OcrEngine::acquire()
     if (ocr == nullptr)
         return nullptr;
     auto impl = std::make_unique<Impl>(*ocr);
-    // The library's diagnostics ("Estimating resolution as ...") are not for the user.
-    ocr->setVariable(impl->api, "debug_file", "/dev/null");
+    // The library's diagnostics ("Estimating resolution as ...") are not for the user. Where they
+    // go is one setting of the whole library, not of an engine: it is set once, before any
+    // engine starts, rather than by every thread that starts one while others may read it.
+    static std::once_flag quietLibrary;
+    std::call_once(quietLibrary, [&] { ocr->setVariable(impl->api, "debug_file", "/dev/null"); });
     if (ocr->init(impl->api, nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
         return nullptr;
     ocr->setPageSegMode(impl->api, tesseract::PSM_AUTO);

@@ -5,15 +5,18 @@
 #include "engine/result_list.h"
 #include "output/list_exports.h"
 #include "support/temporary_files.h"
+#include "support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -108,6 +111,10 @@ TEST_F(ExtractFolder, OptionsShapeTheOutput)
         {{"-d", ".org"}, "bob@example.org\n"},
         {{"--domain=.ORG"}, ""}, // letter case counts in the domain text, as in the window
         {{"-j", "1", "--format=csv-lines", "-d.net"}, "carl@test.net\r\n\r\n"},
+        // A NUL takes the place of the tab after the path; alone it changes nothing.
+        {{"-H0", "-d", ".net"}, second + std::string(1, '\0') + "carl@test.net\n"},
+        {{"--null", "-d", ".net"}, "carl@test.net\n"},
+        {{"-j", "0", "-d", ".net"}, "carl@test.net\n"}, // 0 asks for the default
     };
     for (const Case& test : cases) {
         std::vector<std::string> arguments = test.options;
@@ -157,17 +164,99 @@ TEST_F(ExtractFolder, DamagedDocumentGivesItsTextBeforeTheDamageAndSaysSo)
     EXPECT_EQ(run.err, "tessaly-extract: " + damaged + ": " + kArchiveDamagedWarning + "\n");
 }
 
-TEST_F(ExtractFolder, FilesFromListsPathsByLineOrByNul)
+TEST_F(ExtractFolder, ListsNamePathsByLineOrByNul)
 {
-    const std::string list = folder.write("list", second + "\n" + first + "\n");
+    const std::string list = folder.write("list", second + "\r\n" + first + "\n");
     EXPECT_EQ(runExtract({"--files-from", list}).out, "carl@test.net\nbob@EXAMPLE.org\nAnn@Example.com\n");
-    const Outcome fromInput = runExtract({"-0", "--files-from=-"}, second + '\0' + docs + '\0');
-    EXPECT_EQ(fromInput.out, "carl@test.net\nbob@EXAMPLE.org\nAnn@Example.com\n");
+    // A name may hold a line break when the list is NUL-separated.
+    const std::string oddName = folder.write("odd\nname.txt", "odd@example.net\n");
+    const Outcome fromInput = runExtract({"--files0-from=-"}, second + '\0' + oddName + '\0' + docs + '\0');
+    EXPECT_EQ(fromInput.out, "carl@test.net\nbob@EXAMPLE.org\nodd@example.net\nAnn@Example.com\n");
     EXPECT_EQ(fromInput.status, 0);
+    EXPECT_EQ(fromInput.err, "");
+    const std::string nulList = folder.write("nul-list", first + '\0');
+    EXPECT_EQ(runExtract({"--files0-from", nulList, "--files-from", list}).out,
+        "carl@test.net\nbob@EXAMPLE.org\nAnn@Example.com\n");
+}
 
-    const Outcome missingList = runExtract({"--files-from", (folder.path() / "nolist").string()});
-    EXPECT_EQ(missingList.status, 2);
-    EXPECT_NE(missingList.err.find("nolist: The file does not exist."), std::string::npos);
+// A NUL-separated list handed to --files-from, as older scripts did with -0, is refused loudly
+// rather than read as one long name; paths named besides it are still read.
+TEST_F(ExtractFolder, LineListHoldingNulIsRefusedWithAPointerToFiles0From)
+{
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>> {
+             {"--files-from=-", second}, {"-0", "--files-from", "-", second}}) {
+        const Outcome run = runExtract(arguments, first + '\0' + docs + '\0');
+        EXPECT_EQ(run.status, 2) << arguments.front();
+        EXPECT_EQ(run.out, "carl@test.net\nbob@EXAMPLE.org\n") << arguments.front();
+        EXPECT_EQ(run.err,
+            "tessaly-extract: (standard input): The list holds NUL bytes; read a NUL-separated list with "
+            "--files0-from.\n");
+    }
+}
+
+TEST_F(ExtractFolder, UnreadableListIsReportedAndTheOtherDocumentsStillRead)
+{
+    const std::string missing = (folder.path() / "nolist").string();
+    for (const std::string& option : {std::string("--files-from"), std::string("--files0-from")}) {
+        const Outcome run = runExtract({option, missing, second});
+        EXPECT_EQ(run.status, 2) << option;
+        EXPECT_EQ(run.out, "carl@test.net\nbob@EXAMPLE.org\n") << option;
+        EXPECT_EQ(run.err, "tessaly-extract: " + missing + ": The file does not exist.\n") << option;
+    }
+    // With nothing else named, nothing is read, and standard input is not taken for a document.
+    const Outcome alone = runExtract({"--files-from", missing}, "stdin@example.org\n");
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.out, "");
+}
+
+// A folder the walk cannot open is reported in its turn: after what the documents before it
+// gave, before what the ones after it give. Run as an unprivileged user, as root opens any folder.
+TEST(TessalyExtract, FolderErrorsAreReportedAsTheWalkMeetsThem)
+{
+    TemporaryFolder folder;
+    std::filesystem::create_directories(folder.path() / "docs" / "b-locked");
+    const std::string a = folder.write("docs/a.txt", "ann@example.org\n");
+    const std::string c = folder.write("docs/c.txt", "carl@example.org\n");
+    folder.write("docs/b-locked/hidden.txt", "hidden@example.org\n");
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(folder.path() / "docs" / "b-locked", std::filesystem::perms::none);
+    const std::string locked = (folder.path() / "docs" / "b-locked").string();
+    const std::string command = std::string(TESSALY_EXTRACT_PROGRAM) + " -j1 -H '"
+        + (folder.path() / "docs").string() + "' 2>&1; echo \"status $?\"";
+    const std::optional<std::string> merged = testing::runAsUnprivilegedUser([&] {
+        std::string text;
+        FILE* shell = ::popen(command.c_str(), "r");
+        if (shell == nullptr)
+            return text;
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, shell)) > 0;)
+            text.append(buffer, got);
+        ::pclose(shell);
+        return text;
+    });
+    ASSERT_TRUE(merged.has_value());
+    EXPECT_EQ(*merged,
+        a + "\tann@example.org\n" + "tessaly-extract: " + locked + ": Permission denied.\n" + c
+            + "\tcarl@example.org\nstatus 2\n");
+}
+
+// File names are bytes: a Latin-1 name is opened, walked into and printed by its own bytes.
+TEST(TessalyExtract, NamesThatAreNotUtf8AreOpenedAndPrintedAsTheyAre)
+{
+    TemporaryFolder folder;
+    const std::string inner = (folder.path() / "d\xFCr").string();
+    std::filesystem::create_directories(inner);
+    const std::string named = folder.write("caf\xE9.txt", "ann@example.org\n");
+    folder.write("d\xFCr/b\xE4r.txt", "bob@example.org\n");
+
+    const Outcome run = runExtract({"-H", named, inner});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, named + "\tann@example.org\n" + inner + "/b\xE4r.txt\tbob@example.org\n");
+
+    const std::string missing = (folder.path() / "gon\xE9.txt").string();
+    const Outcome failed = runExtract({missing});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_NE(failed.err.find("tessaly-extract: " + missing + ": "), std::string::npos) << failed.err;
 }
 
 TEST(TessalyExtract, ReadsStandardInputWithoutPathOrWithDash)
@@ -184,8 +273,9 @@ TEST(TessalyExtract, ReadsStandardInputWithoutPathOrWithDash)
 
 TEST(TessalyExtract, WrongCommandLinesExitWithTwo)
 {
-    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>> {
-             {"--bogus"}, {"--format=xml"}, {"-j", "0"}, {"--domain"}, {"-x"}}) {
+    for (const std::vector<std::string>& arguments :
+        std::vector<std::vector<std::string>> {{"--bogus"}, {"--format=xml"}, {"-j", "x"}, {"-j", "-1"},
+            {"--domain"}, {"-x"}, {"--null=1"}, {"--files-from=-", "--files0-from=-"}}) {
         const Outcome run = runExtract(arguments);
         EXPECT_EQ(run.status, 2) << arguments.front();
         EXPECT_EQ(run.err.rfind("tessaly-extract: ", 0), 0u) << arguments.front();
@@ -235,6 +325,51 @@ TEST(TessalyExtract, ScansAreReadByOcrUnlessSkipped)
     EXPECT_EQ(skipped.out, "");
     EXPECT_EQ(
         runExtract({"--no-ocr", scans + "mixed.pdf"}).out, "office@example.com\nlast.page@example.net\n");
+}
+
+// The most threads the program ran at once while it read `arguments`, as /proc shows them,
+// sampled until it ends. Sampling can miss a short-lived thread, never add one.
+std::size_t mostThreadsWhileReading(const std::vector<std::string>& arguments)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int nowhere = ::open("/dev/null", O_WRONLY);
+        ::dup2(nowhere, 1);
+        ::dup2(nowhere, 2);
+        std::vector<char*> argv {const_cast<char*>(TESSALY_EXTRACT_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    const std::filesystem::path tasks = "/proc/" + std::to_string(child) + "/task";
+    std::size_t most = 0;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        std::error_code error;
+        std::size_t count = 0;
+        for (auto it = std::filesystem::directory_iterator(tasks, error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error))
+            ++count;
+        most = std::max(most, count);
+        ::usleep(2000);
+    }
+    return most;
+}
+
+// What runs at once is what --help and the man page say: at most N reading threads (-j), one
+// more that writes the output with -H, and helpers for PDF and OCR pages from one budget of one
+// fewer than the processors. An OCR engine that started threads of its own breaks the bound.
+TEST(TessalyExtract, ThreadsStayWithinWhatTheDocumentationSays)
+{
+    TemporaryFolder folder;
+    const std::string scans = testData("document/scans/");
+    for (const std::string name : {"scanned.pdf", "two-pages.tif", "card.png"})
+        std::filesystem::copy_file(scans + name, folder.path() / name);
+    const std::size_t helpers = std::max(1U, std::thread::hardware_concurrency()) - 1;
+    EXPECT_LE(mostThreadsWhileReading({"-j2", folder.path().string()}), 2 + helpers);
+    EXPECT_LE(mostThreadsWhileReading({"-j2", "-H", folder.path().string()}), 2 + 1 + helpers);
 }
 
 // Where the OCR engine cannot be loaded, a picture fails with that reason and the other
@@ -362,16 +497,27 @@ TEST(TessalyExtract, HelpAndManPageNameTheSameOptions)
     ASSERT_FALSE(manPage.empty());
     // The man page writes "-" as "\-".
     const std::string manText = std::regex_replace(manPage, std::regex(R"(\\-)"), "-");
-    const std::regex option(R"((^|[ ,])(--?[a-zA-Z0-9][a-zA-Z0-9-]*))");
+    // The option lines of --help: "  -d, --domain=TEXT  ..." or "      --all  ...".
+    const std::regex optionLine(R"(^  (-[a-zA-Z0-9]), (--[a-z0-9-]+)|^      (--[a-z0-9-]+))");
     int options = 0;
-    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
-         it != std::sregex_iterator(); ++it) {
-        const std::string name = (*it)[2];
-        ++options;
-        EXPECT_NE(manText.find("\\fB" + name + "\\fR"), std::string::npos)
-            << name << " is missing from the man page";
+    std::size_t start = 0;
+    while (start < help.out.size()) {
+        const std::size_t end = help.out.find('\n', start);
+        const std::string line = help.out.substr(start, end - start);
+        start = end + 1;
+        EXPECT_LE(line.size(), 80u) << line;
+        std::smatch names;
+        if (!std::regex_search(line, names, optionLine))
+            continue;
+        for (int i = 1; i <= 3; ++i) {
+            if (!names[i].matched)
+                continue;
+            ++options;
+            EXPECT_NE(manText.find("\\fB" + names[i].str() + "\\fR"), std::string::npos)
+                << names[i] << " is missing from the man page";
+        }
     }
-    EXPECT_GE(options, 12);
+    EXPECT_GE(options, 18);
     EXPECT_EQ(runExtract({"--version"}).out.rfind("tessaly-extract ", 0), 0u);
 }
 

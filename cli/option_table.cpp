@@ -1,0 +1,83 @@
+#include "cli/option_table.h"
+
+#include <array>
+
+namespace tessaly::cli {
+namespace {
+
+constexpr std::array<std::string_view, 3> kFormats {"lines", "csv", "csv-lines"};
+
+// In the order --help lists them.
+constexpr std::array kOptions {
+    OptionSpec {OptionId::Domain, 'd', "domain", ValueKind::Text, "TEXT", {},
+        "keep only the addresses that end with TEXT (letter\n"
+        "case counts)",
+        "keep only the addresses that end with this text"},
+    OptionSpec {OptionId::All, '\0', "all", ValueKind::None, "", {},
+        "print every occurrence, repeats included", "print every occurrence, repeats included"},
+    OptionSpec {OptionId::WithFileName, 'H', "with-filename", ValueKind::None, "", {},
+        "print the document's path, a tab, then the address;\n"
+        "each address is printed once per document",
+        "print each document's path before its addresses"},
+    OptionSpec {OptionId::Null, '0', "null", ValueKind::None, "", {},
+        "with -H, end each path with a NUL byte, not a tab",
+        "with -H, end the path with a NUL byte instead of a tab"},
+    OptionSpec {OptionId::Format, '\0', "format", ValueKind::Choice, "FORMAT", kFormats,
+        "lines (one address a line, the default), csv (each\n"
+        "address followed by a comma and CR LF) or csv-lines\n"
+        "(each address followed by two CR LF)",
+        "output format"},
+    OptionSpec {OptionId::FilesFrom, '\0', "files-from", ValueKind::File, "FILE", {},
+        "also read the documents named in FILE, one path a\n"
+        "line (- for standard input)",
+        "also read the documents listed in a file, one a line"},
+    OptionSpec {OptionId::Files0From, '\0', "files0-from", ValueKind::File, "FILE", {},
+        "also read the documents named in FILE, each path\n"
+        "ended by a NUL byte, as find -print0 writes them\n"
+        "(- for standard input)",
+        "also read the documents listed in a file, NUL-separated"},
+    OptionSpec {OptionId::Jobs, 'j', "jobs", ValueKind::Number, "N", {},
+        "read at most N documents at once (default, or 0:\n"
+        "the number of processors)",
+        "number of documents read at once"},
+    OptionSpec {OptionId::NoOcr, '\0', "no-ocr", ValueKind::None, "", {},
+        "skip pictures and PDF pages without text instead of\n"
+        "reading them by OCR (which takes seconds a page)",
+        "skip pictures and PDF pages without text"},
+    OptionSpec {OptionId::Quiet, 'q', "quiet", ValueKind::None, "", {},
+        "print nothing; the exit status says whether an\n"
+        "address was found",
+        "print nothing, tell by the exit status"},
+    OptionSpec {OptionId::Quiet, '\0', "silent", ValueKind::None, "", {}, "", ""},
+    OptionSpec {OptionId::Help, 'h', "help", ValueKind::None, "", {}, "show this help and exit",
+        "show the help and exit"},
+    OptionSpec {OptionId::Version, '\0', "version", ValueKind::None, "", {}, "show the version and exit",
+        "show the version and exit"},
+};
+
+} // namespace
+
+std::span<const OptionSpec> optionTable()
+{
+    return kOptions;
+}
+
+const OptionSpec* findLongOption(std::string_view name)
+{
+    for (const OptionSpec& option : kOptions) {
+        if (option.longName == name)
+            return &option;
+    }
+    return nullptr;
+}
+
+const OptionSpec* findShortOption(char name)
+{
+    for (const OptionSpec& option : kOptions) {
+        if (name != '\0' && option.shortName == name)
+            return &option;
+    }
+    return nullptr;
+}
+
+} // namespace tessaly::cli
