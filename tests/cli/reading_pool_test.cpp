@@ -51,9 +51,10 @@ namespace {
 TEST(ReadingPool, AReaderThatRunsOutOfMemoryHandsTheFailureToTheOutput)
 {
     const testing::TemporaryFolder folder;
-    const std::vector<Source> sources = {{folder.write("a.txt", "ann@example.org"), false},
-        {folder.write("b.txt", "bob@example.org"), false},
-        {folder.write("c.txt", "carl@example.org"), false}};
+    std::vector<Source> sources(3);
+    sources[0].path = folder.write("a.txt", "ann@example.org");
+    sources[1].path = folder.write("b.txt", "bob@example.org");
+    sources[2].path = folder.write("c.txt", "carl@example.org");
     bool thrown = false;
     {
         failOffTheTestsThread = true;
