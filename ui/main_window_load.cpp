@@ -27,6 +27,22 @@ std::string progressLabel(const std::string& path, int done, int total)
         + std::to_string(total);
 }
 
+// Clears a flag as the scope ends, also when the load throws (runs out of memory): a window
+// left marked as loading would refuse every drop and every close.
+class ClearedOnExit {
+public:
+    explicit ClearedOnExit(bool& flag)
+        : flag_(flag)
+    {
+    }
+    ClearedOnExit(const ClearedOnExit&) = delete;
+    ClearedOnExit& operator=(const ClearedOnExit&) = delete;
+    ~ClearedOnExit() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
 } // namespace
 
 std::optional<DocumentText> Main::loadShowingProgress(const std::string& path)
@@ -43,6 +59,7 @@ std::optional<DocumentText> Main::loadShowingProgress(const std::string& path)
     });
 
     batchRunning_ = true;
+    const ClearedOnExit running(batchRunning_);
     closeRequested_ = false;
     std::unique_ptr<ProgressDialog> dialog;
     int shown = -1;

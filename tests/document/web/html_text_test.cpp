@@ -38,31 +38,90 @@ TEST(HtmlText, EveryKindOfCharacterReferenceDecodesOnce)
         EXPECT_EQ(bodyText(c.html), c.text) << c.html;
 }
 
-// Every named reference HTML defines reads as its characters, the names the HTML parser itself does
-// not know included. Tab and line feed are left out: the visible text folds them like spaces.
+// Named references with the code points HTML assigns them, written out here rather than taken
+// from the decoder's own table: a wrong entry in that table shows. Legacy names without ";",
+// names of characters outside the first plane, and names of two code points included.
 TEST(HtmlText, EveryNamedReferenceDecodes)
 {
     struct Named {
         const char* name;
+        std::u32string text;
+    };
+    const Named known[] = {
+        {"amp;", U"\u0026"},
+        {"amp", U"\u0026"},
+        {"AMP", U"\u0026"},
+        {"lt;", U"\u003C"},
+        {"GT;", U"\u003E"},
+        {"quot;", U"\u0022"},
+        {"apos;", U"\u0027"},
+        {"commat;", U"\u0040"},
+        {"period;", U"\u002E"},
+        {"lowbar;", U"\u005F"},
+        {"plus;", U"\u002B"},
+        {"hyphen;", U"\u2010"},
+        {"nbsp;", U"\u00A0"},
+        {"copy", U"\u00A9"},
+        {"reg;", U"\u00AE"},
+        {"pound;", U"\u00A3"},
+        {"yen", U"\u00A5"},
+        {"szlig;", U"\u00DF"},
+        {"eacute", U"\u00E9"},
+        {"Eacute;", U"\u00C9"},
+        {"uuml;", U"\u00FC"},
+        {"Aring;", U"\u00C5"},
+        {"euro;", U"\u20AC"},
+        {"ndash;", U"\u2013"},
+        {"mdash;", U"\u2014"},
+        {"lsquo;", U"\u2018"},
+        {"rdquo;", U"\u201D"},
+        {"hellip;", U"\u2026"},
+        {"trade;", U"\u2122"},
+        {"Alpha;", U"\u0391"},
+        {"omega;", U"\u03C9"},
+        {"rarr;", U"\u2192"},
+        {"infin;", U"\u221E"},
+        {"ne;", U"\u2260"},
+        {"Afr;", U"\U0001D504"},
+        {"Aopf;", U"\U0001D538"},
+        {"Ascr;", U"\U0001D49C"},
+        {"NotEqualTilde;", U"\u2242\u0338"},
+        {"nvlt;", U"\u003C\u20D2"},
+        {"nvgt;", U"\u003E\u20D2"},
+        {"bne;", U"\u003D\u20E5"},
+        {"fjlig;", U"\u0066\u006A"},
+        {"ThickSpace;", U"\u205F\u200A"},
+        {"race;", U"\u223D\u0331"},
+        {"acE;", U"\u223E\u0333"},
+        {"nsubE;", U"\u2AC5\u0338"},
+        {"lvertneqq;", U"\u2268\uFE00"},
+        {"caps;", U"\u2229\uFE00"},
+        {"nang;", U"\u2220\u20D2"},
+        {"NotLessLess;", U"\u226A\u0338"},
+    };
+    for (const Named& named : known) {
+        std::string expected = "x";
+        for (const char32_t c : named.text)
+            appendUtf8(expected, c);
+        expected += " y\n";
+        EXPECT_EQ(bodyText("x&"s + named.name + " y"), expected) << named.name;
+    }
+
+    // Every other name the decoder knows reads as something, not as its own name.
+    struct Entry {
+        const char* name;
         char32_t first;
         char32_t second;
     };
-    static constexpr Named kNamed[] = {
+    static constexpr Entry kTable[] = {
 #include "document/web/html_named_references.inc"
     };
-    std::size_t checked = 0;
-    for (const Named& named : kNamed) {
-        if (named.first < 0x20)
-            continue;
-        std::string expected = "x";
-        appendUtf8(expected, named.first);
-        if (named.second != 0)
-            appendUtf8(expected, named.second);
-        expected += " y\n";
-        EXPECT_EQ(bodyText("x&"s + named.name + " y"), expected) << named.name;
-        ++checked;
+    for (const Entry& entry : kTable) {
+        if (entry.first < 0x20)
+            continue; // tab and line feed fold like spaces
+        const std::string text = "x&"s + entry.name + " y";
+        EXPECT_NE(bodyText(text), text + "\n") << entry.name;
     }
-    EXPECT_GT(checked, 2000u);
 }
 
 TEST(HtmlText, BlocksAreSeparatedAndHiddenTextIsLeftOut)
