@@ -34,8 +34,10 @@ std::variant<std::vector<std::string>, SourceResult> ReadingPool::takeMore(std::
     std::unique_lock lock(mutex_);
     if (!done_[index] && chunks_[index].empty()) {
         awaited_ = index;
-        ready_.wait(lock, [&] { return done_[index] || !chunks_[index].empty(); });
+        ready_.wait(lock, [&] { return done_[index] || !chunks_[index].empty() || failure_; });
     }
+    if (failure_)
+        std::rethrow_exception(failure_);
     if (!chunks_[index].empty())
         return std::exchange(chunks_[index], {});
     SourceResult result = std::move(results_[index]);
@@ -55,7 +57,23 @@ void ReadingPool::stop()
     room_.notify_all();
 }
 
+// An exception leaving a reading thread would end the program: it is handed to the output's
+// thread instead, and every other reader stops.
 void ReadingPool::work(const ScanRules& rules)
+{
+    try {
+        read(rules);
+    } catch (...) {
+        stopping_.store(true);
+        std::lock_guard lock(mutex_);
+        if (!failure_)
+            failure_ = std::current_exception();
+        ready_.notify_all();
+        room_.notify_all();
+    }
+}
+
+void ReadingPool::read(const ScanRules& rules)
 {
     SourceScanner scanner(rules);
     while (true) {

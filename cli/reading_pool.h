@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,13 +25,15 @@ public:
     ~ReadingPool();
 
     // More of document `index`, the next one in order: the addresses it handed over while
-    // being read, or, once it is read, its result (with the addresses found since).
+    // being read, or, once it is read, its result (with the addresses found since). Throws
+    // what stopped a reading thread, such as running out of memory; the pool stops then.
     std::variant<std::vector<std::string>, SourceResult> takeMore(std::size_t index);
 
     void stop();
 
 private:
     void work(const ScanRules& rules);
+    void read(const ScanRules& rules);
     void handOver(std::size_t index, std::string& chunk);
 
     const std::vector<Source>& sources_;
@@ -44,6 +47,7 @@ private:
     int readersWaiting_ = 0;
     int handOversWaiting_ = 0;
     std::atomic<bool> stopping_ {false};
+    std::exception_ptr failure_; // the first exception of a reading thread
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;

@@ -113,7 +113,9 @@ SourceResult SourceScanner::scanSource(const Source& source, const std::atomic<b
     if (S_ISDIR(info.st_mode))
         return failure(kNotRegularFileError);
     std::optional<std::size_t> fileSize;
-    if (S_ISREG(info.st_mode)) {
+    // A regular file that reports size 0 may still have content (under /proc, some FUSE files): it
+    // is read to its end, as a stream is.
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
         fileSize = static_cast<std::size_t>(info.st_size);
         if (info.st_size >= kSequentialHint)
             ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -20,6 +20,18 @@ BackgroundLoader::~BackgroundLoader()
 
 void BackgroundLoader::run(std::stop_token stop)
 {
+    // An exception leaving this thread would end the program; the taker can tell the user.
+    try {
+        loadAll(stop);
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        failure_ = std::current_exception();
+        changed_.notify_all();
+    }
+}
+
+void BackgroundLoader::loadAll(std::stop_token stop)
+{
     for (std::size_t index = 0; index < paths_.size(); ++index) {
         {
             std::unique_lock lock(mutex_);
@@ -43,8 +55,10 @@ std::optional<LoadedDocument> BackgroundLoader::waitForNext(std::chrono::millise
     std::unique_lock lock(mutex_);
     if (taken_ >= paths_.size())
         return std::nullopt;
-    if (!changed_.wait_for(lock, wait, [&] { return !ready_.empty(); }))
+    if (!changed_.wait_for(lock, wait, [&] { return !ready_.empty() || failure_; }))
         return std::nullopt;
+    if (ready_.empty())
+        std::rethrow_exception(failure_);
     LoadedDocument document = std::move(ready_.front());
     ready_.pop_front();
     ++taken_;

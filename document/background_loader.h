@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -30,7 +31,9 @@ struct LoadedDocument {
 //
 // The loader stays at most a couple of documents ahead of the taker, as a document's text can
 // be large. Destroying the loader cancels it: the load under way is asked to stop through its
-// stop token and the thread is joined.
+// stop token and the thread is joined. What ends the loading thread with an exception (running
+// out of memory, no thread to be had) is thrown to the taker instead, once the documents
+// loaded before it have been taken.
 class BackgroundLoader {
 public:
     // How a document is read; a long conversion may check the token and give up early.
@@ -43,7 +46,7 @@ public:
 
     std::size_t count() const { return paths_.size(); }
     // The next document in order, once it is loaded, or std::nullopt when it is not ready
-    // within `wait` (or every document has been taken).
+    // within `wait` (or every document has been taken). Throws what ended the loading.
     std::optional<LoadedDocument> waitForNext(std::chrono::milliseconds wait);
     // True once every document has been taken.
     bool finished() const;
@@ -58,6 +61,7 @@ public:
 
 private:
     void run(std::stop_token stop);
+    void loadAll(std::stop_token stop);
 
     static constexpr std::size_t kMostAhead = 2;
 
@@ -66,6 +70,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;
     std::deque<LoadedDocument> ready_;
+    std::exception_ptr failure_;
     std::size_t taken_ = 0;
     std::jthread thread_; // last, so that it starts after everything it uses
 };

@@ -2,10 +2,12 @@
 
 #include "document/file_descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -67,6 +69,42 @@ SpanRead readSpan(int fd, char* into, std::size_t offset, std::size_t length)
     return span;
 }
 
+// Reads a file whose size says nothing of its content (files under /proc, some FUSE files report
+// 0) to its end, in steps; more than `limit` bytes is refused as more than memory holds.
+FileBytes readToEnd(int fd, std::size_t limit)
+{
+    constexpr std::size_t kFirstStep = 64 * 1024;
+    FileBytes result;
+    std::size_t filled = 0;
+    try {
+        result.bytes.resize(kFirstStep);
+        while (true) {
+            if (filled == result.bytes.size()) {
+                if (filled >= limit)
+                    return failure(kOutOfMemoryError);
+                result.bytes.resize(std::min(limit, filled * 2));
+            }
+            const ssize_t count = ::read(fd, result.bytes.data() + filled, result.bytes.size() - filled);
+            if (count < 0) {
+                if (errno == EINTR)
+                    continue;
+                return failure(describeFileError(errno));
+            }
+            if (count == 0)
+                break;
+            filled += static_cast<std::size_t>(count);
+        }
+    } catch (const std::bad_alloc&) {
+        return failure(kOutOfMemoryError);
+    } catch (const std::length_error&) {
+        return failure(kOutOfMemoryError);
+    }
+    result.bytes.resize(filled);
+    result.bytes.shrink_to_fit();
+    result.ok = true;
+    return result;
+}
+
 } // namespace
 
 std::string describeFileError(int errorNumber)
@@ -123,10 +161,13 @@ FileBytes readOpenRegularFile(int fd)
     // and then end the program for when the pages are touched.
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0
-        && static_cast<unsigned long long>(info.st_size)
-            >= static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize))
+    const std::size_t memory = pages > 0 && pageSize > 0
+        ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize)
+        : std::numeric_limits<std::size_t>::max();
+    if (static_cast<unsigned long long>(info.st_size) >= memory)
         return failure(kOutOfMemoryError);
+    if (info.st_size == 0)
+        return ::lseek(fd, 0, SEEK_SET) == 0 ? readToEnd(fd, memory) : failure(describeFileError(errno));
 
     FileBytes result;
     try {

@@ -12,7 +12,8 @@ struct FileBytes {
 };
 
 // Reads the regular file at `path` into memory. Anything else (a folder, a named pipe, a device) is
-// refused before it is opened for reading, so nothing can block.
+// refused before it is opened for reading, so nothing can block. A file that reports size 0 is read to
+// its end, as files under /proc and some FUSE files have content they do not report.
 FileBytes readRegularFile(const std::string& path);
 // The same for a file already open: read whole from its start, whatever its offset.
 FileBytes readOpenRegularFile(int fd);

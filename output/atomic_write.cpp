@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -99,13 +100,70 @@ bool writeAllAt(int fd, std::string_view bytes)
     return true;
 }
 
+// The kernel's name for a file's access ACL. Its value is copied as it is, so the format does not
+// matter here.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+bool isUnsupported(int error)
+{
+    return error == ENOTSUP || error == ENOSYS;
+}
+
+// The access ACL of the file at `path` into `acl`: 0, ENODATA when it has none, or the error.
+int readAccessAcl(const std::string& path, std::string& acl)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::getxattr(path.c_str(), kAccessAcl, nullptr, 0);
+        if (size < 0)
+            return isUnsupported(errno) ? ENODATA : errno;
+        acl.assign(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::getxattr(path.c_str(), kAccessAcl, acl.data(), acl.size());
+        if (got >= 0) {
+            acl.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) // ERANGE: the ACL grew in between
+            return isUnsupported(errno) ? ENODATA : errno;
+    }
+    return ERANGE;
+}
+
+// Gives the staged file at `fd` what decides who may use the file it replaces: its owner and
+// group (in a setgid folder a new file takes the folder's group), its access ACL (a folder's
+// default ACL gives a new file one of its own, which the old mode would then open up) and its
+// mode. Returns 0, or the error that kept one of them from it.
+int giveAccessOf(int fd, const std::string& target, const struct stat& old)
+{
+    struct stat staged { };
+    if (::fstat(fd, &staged) != 0)
+        return errno;
+    if ((staged.st_uid != old.st_uid || staged.st_gid != old.st_gid)
+        && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return errno;
+    std::string acl;
+    const int readError = readAccessAcl(target, acl);
+    if (readError == 0) {
+        if (::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) != 0)
+            return errno;
+    } else if (readError == ENODATA) {
+        if (::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && !isUnsupported(errno))
+            return errno;
+    } else {
+        return readError;
+    }
+    // Last, as a change of owner clears the set-id bits; with an ACL it sets the ACL's mask.
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        return errno;
+    return 0;
+}
+
 // What a save will do to the file at a path.
 struct SavePlan {
     std::string target; // the path with its links followed
     std::string error; // why it cannot be saved at all
     bool exists = false;
     struct stat info { };
-    // The rename would not keep the file's identity, owner or group, or cannot be done.
+    // The rename would not keep the file's identity or owner, or cannot be done.
     bool inPlace = false;
 };
 
@@ -129,8 +187,9 @@ SavePlan planSave(const std::string& path)
         return plan;
     }
     const std::string folder = folderOf(plan.target);
+    // A group other than the user's own is given to the staged file where the user may give it;
+    // where not, stageBeside() falls back to writing in place.
     plan.inPlace = plan.info.st_nlink > 1 || plan.info.st_uid != ::geteuid()
-        || plan.info.st_gid != ::getegid()
         || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
     return plan;
 }
@@ -197,30 +256,52 @@ std::string temporaryFolder()
     return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
+// Opens the file beside the target that is to replace it. Returns -1 with errno set when it cannot
+// be made, or -1 with `keepsAccess` false where it cannot be given the access of the file it
+// replaces (a group the user may not give), which the rename would change.
+int stageBeside(const SavePlan& plan, std::string& temporary, bool& keepsAccess)
+{
+    keepsAccess = true;
+    const std::string folder = folderOf(plan.target);
+    const std::string name = nameOf(plan.target);
+    if (!plan.exists)
+        return createUniqueFile(folder, name, 0666, temporary);
+    // Private until it has the file's own access.
+    const int fd = createUniqueFile(folder, name, 0600, temporary);
+    if (fd < 0 || giveAccessOf(fd, plan.target, plan.info) == 0)
+        return fd;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    temporary.clear();
+    keepsAccess = false;
+    return -1;
+}
+
 } // namespace
 
 FileReplacement::FileReplacement(const std::string& path)
 {
     SavePlan plan = planSave(path);
-    target_ = std::move(plan.target);
+    target_ = plan.target;
     error_ = std::move(plan.error);
     if (!error_.empty())
         return;
     inPlace_ = plan.inPlace;
-    const std::string name = nameOf(target_);
+    if (!inPlace_) {
+        bool keepsAccess = true;
+        fd_ = stageBeside(plan, temporary_, keepsAccess);
+        if (fd_ < 0 && keepsAccess) {
+            error_ = reasonFor(errno);
+            return;
+        }
+        inPlace_ = !keepsAccess;
+    }
     if (inPlace_) {
         // Staged where the user may write; the content is copied into the file on commit.
-        fd_ = createUniqueFile(temporaryFolder(), name, 0600, temporary_);
-    } else if (plan.exists) {
-        // Private until it has the file's own permissions.
-        fd_ = createUniqueFile(folderOf(target_), name, 0600, temporary_);
-        if (fd_ >= 0 && ::fchmod(fd_, plan.info.st_mode & 07777) != 0)
+        fd_ = createUniqueFile(temporaryFolder(), nameOf(target_), 0600, temporary_);
+        if (fd_ < 0)
             error_ = reasonFor(errno);
-    } else {
-        fd_ = createUniqueFile(folderOf(target_), name, 0666, temporary_);
     }
-    if (fd_ < 0 && error_.empty())
-        error_ = reasonFor(errno);
 }
 
 FileReplacement::~FileReplacement()

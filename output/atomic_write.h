@@ -11,10 +11,13 @@ namespace tessaly {
 // A file the user may not write is refused, by the rule the kernel applies to a truncation
 // (so root may write it). A link is followed, also one whose target does not exist yet.
 // Normally the content goes to a temporary file in the same folder that replaces the target
-// only once it is complete, so a failed write leaves an existing file as it was. Where that
-// rename would lose what the file is (a second hard link, another owner or group, a folder the
-// user may not write into), the complete content is written into the file itself instead,
-// after its room on the disk has been reserved.
+// only once it is complete, so a failed write leaves an existing file as it was. Before the
+// rename the temporary file is given the replaced file's owner, group, access ACL and mode, so
+// that a save never changes who may read the file (a setgid folder's group or a folder's default
+// ACL would otherwise be given to it). Where that rename would lose what the file is (a second
+// hard link, another owner, a group the user may not give, a folder the user may not write
+// into), the complete content is written into the file itself instead, after its room on the
+// disk has been reserved.
 std::string writeFileAtomically(const std::string& path, std::string_view bytes);
 
 // The new content of a file, written in full to a temporary file before it takes the file's

@@ -52,6 +52,30 @@ std::uint64_t textBound(std::uint64_t size, std::uint64_t maxDecodedText)
     return 8 * size + maxDecodedText + (std::uint64_t {1} << 20);
 }
 
+// The document's text is the one large allocation of a load: a text there is no room for fails
+// its document alone, as it does when the document is read in this process.
+bool appendWithinMemory(std::string& text, std::string_view piece)
+{
+    try {
+        text.append(piece);
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;
+}
+
+bool reserveWithinMemory(std::string& text, std::uint64_t size)
+{
+    try {
+        text.reserve(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;
+}
+
 std::string programFolder()
 {
     char path[4096];
@@ -65,19 +89,6 @@ std::string programFolder()
 bool isProgram(const std::string& path)
 {
     return ::access(path.c_str(), X_OK) == 0;
-}
-
-// A load runs on a loader's thread, where an exception would end the program: memory running
-// out is the document's failure instead.
-template<typename Load> DocumentText withinMemory(Load load)
-{
-    try {
-        return load();
-    } catch (const std::bad_alloc&) {
-        return documentFailure(kOutOfMemoryError);
-    } catch (const std::length_error&) {
-        return documentFailure(kOutOfMemoryError);
-    }
 }
 
 } // namespace
@@ -118,7 +129,14 @@ ReaderPool::Reader ReaderPool::acquire(const LoadOptions& options, std::string& 
         if (live_ < std::max(settings_.readers, 1u)) {
             ++live_;
             lock.unlock();
-            Reader reader = ReaderProcess::start(launch_, error);
+            Reader reader;
+            try {
+                reader = ReaderProcess::start(launch_, error);
+            } catch (...) {
+                lock.lock();
+                --live_;
+                throw;
+            }
             lock.lock();
             if (reader)
                 return reader;
@@ -150,11 +168,6 @@ void ReaderPool::retire(Reader reader)
 
 DocumentText ReaderPool::read(int fd, const LoadOptions& options, const ReadProgress& progress)
 {
-    return withinMemory([&] { return readWithin(fd, options, progress); });
-}
-
-DocumentText ReaderPool::readWithin(int fd, const LoadOptions& options, const ReadProgress& progress)
-{
     struct stat info { };
     if (::fstat(fd, &info) != 0)
         return documentFailure(describeFileError(errno));
@@ -179,12 +192,10 @@ DocumentText ReaderPool::readWithin(int fd, const LoadOptions& options, const Re
         DocumentText text;
         try {
             text = readWith(*reader, static_cast<std::uint64_t>(info.st_size), options, progress, reusable);
-        } catch (const std::bad_alloc&) {
-            text = documentFailure(kOutOfMemoryError);
-            reusable = false;
-        } catch (const std::length_error&) {
-            text = documentFailure(kOutOfMemoryError);
-            reusable = false;
+        } catch (...) {
+            // Memory ran out here, not in the reader: the caller says so, as of a load in process.
+            retire(std::move(reader));
+            throw;
         }
         if (reusable)
             release(std::move(reader));
@@ -232,7 +243,10 @@ DocumentText ReaderPool::readWith(ReaderProcess& reader, std::uint64_t size, con
             // Only text follows a result, and no more than it announced.
             if (type != FrameType::Text || frame.size() - 1 > result->textSize - text.size())
                 break;
-            text.append(frame, 1);
+            if (!appendWithinMemory(text, std::string_view(frame).substr(1))) {
+                reader.kill();
+                return documentFailure(kOutOfMemoryError);
+            }
         } else if (type == FrameType::Progress) {
             const std::optional<Progress> step = decodeProgress(frame);
             if (!step)
@@ -251,7 +265,11 @@ DocumentText ReaderPool::readWith(ReaderProcess& reader, std::uint64_t size, con
             result = decodeResult(frame);
             if (!result || result->textSize > textBound(size, options.maxDecodedText))
                 break;
-            text.reserve(std::min<std::uint64_t>(result->textSize, std::uint64_t {64} << 20));
+            if (!reserveWithinMemory(
+                    text, std::min<std::uint64_t>(result->textSize, std::uint64_t {64} << 20))) {
+                reader.kill();
+                return documentFailure(kOutOfMemoryError);
+            }
         } else {
             break;
         }
@@ -275,12 +293,6 @@ DocumentText ReaderPool::readWith(ReaderProcess& reader, std::uint64_t size, con
 DocumentText ReaderPool::readFile(
     const std::string& path, const LoadOptions& options, const ReadProgress& progress)
 {
-    return withinMemory([&] { return readFileWithin(path, options, progress); });
-}
-
-DocumentText ReaderPool::readFileWithin(
-    const std::string& path, const LoadOptions& options, const ReadProgress& progress)
-{
     // Checked before opening: opening a named pipe for reading would wait for a writer.
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0)
@@ -292,12 +304,12 @@ DocumentText ReaderPool::readFileWithin(
         return documentFailure(describeFileError(errno));
     // Plain text needs no parser: its bytes are its text, read here without a copy through
     // a socket.
-    std::string head(kFormatSample, '\0');
-    const ssize_t got = ::pread(file.get(), head.data(), head.size(), 0);
+    char head[kFormatSample];
+    const ssize_t got = ::pread(file.get(), head, sizeof(head), 0);
     if (got < 0)
         return documentFailure(describeFileError(errno));
-    head.resize(static_cast<std::size_t>(got));
-    if (detectDocumentFormat(head) == DocumentFormat::PlainText) {
+    if (detectDocumentFormat(std::string_view(head, static_cast<std::size_t>(got)))
+        == DocumentFormat::PlainText) {
         FileBytes bytes = readOpenRegularFile(file.get());
         if (!bytes.ok)
             return documentFailure(std::move(bytes.error));

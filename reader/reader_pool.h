@@ -69,9 +69,6 @@ public:
 
 private:
     using Reader = std::unique_ptr<reader::ReaderProcess>;
-    DocumentText readWithin(int fd, const LoadOptions& options, const ReadProgress& progress);
-    DocumentText readFileWithin(
-        const std::string& path, const LoadOptions& options, const ReadProgress& progress);
     Reader acquire(const LoadOptions& options, std::string& error);
     void release(Reader reader);
     void retire(Reader reader);

@@ -44,15 +44,17 @@ build rtf_to_text_fuzzer -- "$root/tests/fuzz/rtf_to_text_fuzzer.cpp" \
   "$document/rtf/rtf_to_text.cpp" "$document/rtf/rtf_code_pages.cpp" "$document/rtf/rtf_keywords.cpp" "$document/text_encoding.cpp"
 build office_package_fuzzer $(pkg-config --libs libzip expat zlib libdeflate) -- "$root/tests/fuzz/office_package_fuzzer.cpp" \
   "$document/office/office_package_text.cpp" "$document/office/office_xml_text.cpp" "$document/office/office_open_xml_scanner.cpp" \
-  "$document/office/zip_archive.cpp" "$document/text_encoding.cpp" -pthread
+  "$document/office/zip_archive.cpp" "$document/office/zip_local_entries.cpp" "$document/text_encoding.cpp" -pthread
 build compound_file_fuzzer -- "$root/tests/fuzz/compound_file_fuzzer.cpp" \
   "$document/office/compound_file_directory.cpp" "$document/office/compound_file_text.cpp" "$document/text_encoding.cpp"
 
+web=("$document/web/html_text.cpp" "$document/web/style/css_declarations.cpp" "$document/web/style/css_rules.cpp"
+     "$document/web/style/css_selector.cpp" "$document/web/style/css_syntax.cpp" "$document/text_encoding.cpp")
 build mime_message_fuzzer $(pkg-config --cflags --libs gmime-3.0 libxml-2.0) -- \
   "$root/tests/fuzz/mime_message_fuzzer.cpp" "$document/mail/mime_message_text.cpp" "$document/mail/mbox_text.cpp" \
-  "$document/web/html_text.cpp"
+  "${web[@]}"
 build html_text_fuzzer $(pkg-config --cflags --libs libxml-2.0) -- "$root/tests/fuzz/html_text_fuzzer.cpp" \
-  "$document/web/html_text.cpp"
+  "${web[@]}"
 # The OCR libraries are opened by the name the dynamic linker knows them under, as in the build.
 soname() { objdump -p "$(pkg-config --variable=libdir "$1")/lib$1.so" | awk '$1 == "SONAME" { print $2 }'; }
 build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp) $(pkg-config --cflags tesseract lept) -ldl -pthread \

@@ -97,6 +97,8 @@ private:
     void showModeChooser();
     std::optional<int> selectedRow() const;
     void putOnClipboard(std::string_view text);
+    // The scan of openDroppedPaths(); throws when it runs out of memory.
+    void scanDroppedPaths(const std::vector<std::string>& paths);
 
     // The scan's view of this window.
     std::string_view documentText() const override;

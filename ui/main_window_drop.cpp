@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 #include "ui/platform/local_paths.h"
 #include "ui/result_list_model.h"
+#include "ui/services/command_guard.h"
 
 #include <QLineEdit>
 
@@ -58,6 +59,22 @@ void Main::openDroppedPaths(const std::vector<std::string>& paths)
         selectFile(paths.front());
         return;
     }
+    // Running out of memory anywhere in the scan (the walk through a large folder, the loading
+    // thread, the list) ends it with a message and the list as it was before the drop. The file
+    // box and the document change only once the scan is complete.
+    const std::size_t countBefore = results_.count();
+    runCommandWithinMemory(
+        services_.dialogs, [&] { scanDroppedPaths(paths); },
+        [&] {
+            batchRunning_ = false;
+            while (results_.count() > countBefore)
+                results_.removeAt(results_.count() - 1);
+            model_->showAppendedEntries();
+        });
+}
+
+void Main::scanDroppedPaths(const std::vector<std::string>& paths)
+{
     std::vector<std::string> documents;
     std::vector<Unreadable> unreadable;
     for (const std::string& path : paths) {

@@ -43,6 +43,22 @@ std::string progressLabel(const std::string& path, const LoadState& state)
         + std::to_string(total);
 }
 
+// Clears a flag as the scope ends, also when the load throws (runs out of memory): a window
+// left marked as loading would refuse every drop and every close.
+class ClearedOnExit {
+public:
+    explicit ClearedOnExit(bool& flag)
+        : flag_(flag)
+    {
+    }
+    ClearedOnExit(const ClearedOnExit&) = delete;
+    ClearedOnExit& operator=(const ClearedOnExit&) = delete;
+    ~ClearedOnExit() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
 } // namespace
 
 std::shared_ptr<ReaderPool> Main::readers()
@@ -68,6 +84,7 @@ std::optional<DocumentText> Main::loadShowingProgress(const std::string& path)
     });
 
     batchRunning_ = true;
+    const ClearedOnExit running(batchRunning_);
     closeRequested_ = false;
     const auto started = std::chrono::steady_clock::now();
     std::unique_ptr<ProgressDialog> dialog;

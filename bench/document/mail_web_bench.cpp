@@ -3,7 +3,8 @@
 //   - loading a 100 MB mbox of base64 and quoted-printable messages with `ripmime --mailbox`
 //     unpacking it;
 //   - loading a 20 MB web page (a table with character references and mailto: links) with
-//     `xmllint --html --noout` parsing it;
+//     `xmllint --html --noout` parsing it, and the same for a page whose style sheet hides a decoy in
+//     every address (read twice, the second time matching its rules);
 //   - loading a 100 MB plain file with reading it into memory (what the format checks cost).
 // Times are CPU seconds (user and system), the best of three runs.
 #include "bench/cpu_time.h"
@@ -174,13 +175,18 @@ std::string mailbox()
     return box;
 }
 
-std::string page()
+std::string page(bool hidingRules)
 {
     std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Staff</title>"
-                       "<style>td { color: #333 }</style></head><body>\n<table>\n";
+                       "<style>td { color: #333 }</style>";
+    if (hidingRules)
+        html += "<style>.d { display: none } table td > i.h { visibility: hidden } #top { display: block }"
+                ".a, .b, .c { color: red } [data-x] { display: inline }</style>";
+    html += "</head><body>\n<table>\n";
     for (std::size_t row = 0; html.size() < kPageSize; ++row) {
         const std::string n = std::to_string(row);
-        html += "<tr><td>Person&nbsp;" + n + " &amp; Caf&eacute;</td><td>user" + n
+        const std::string decoy = hidingRules ? "<span class=\"d\">x</span><i class=\"h\">y</i>" : "";
+        html += "<tr><td>Person&nbsp;" + n + " &amp; Caf&eacute;</td><td>us" + decoy + "er" + n
             + "<span>&#64;</span>example<span>&#46;</span>org</td><td><a href=\"mailto:&#117;ser" + n
             + "%40example.com\">mail</a></td><td>desk&commat;example&period;net &lt;" + n
             + "&gt;</td></tr>\n";
@@ -199,10 +205,12 @@ int main(int argc, char** argv)
 
     const fs::path box = work / "mailbox.mbox";
     const fs::path html = work / "page.html";
+    const fs::path styledHtml = work / "page-with-hiding-rules.html";
     const fs::path plain = work / "plain.txt";
     const fs::path unpacked = work / "unpacked";
     writeFile(box, mailbox());
-    writeFile(html, page());
+    writeFile(html, page(false));
+    writeFile(styledHtml, page(true));
     writeFile(plain, std::string(kMailboxSize, 'x'));
 
     {
@@ -220,16 +228,16 @@ int main(int argc, char** argv)
             ours / peer);
         fs::remove_all(unpacked);
     }
-    {
+    for (const fs::path& file : {html, styledHtml}) {
         std::size_t textSize = 0;
         const double ours
-            = bestTime([&] { textSize = tessaly::loadDocumentText(html.string()).text.size(); });
-        const double peer = commandTime("xmllint --html --noout '" + html.string() + "' 2>/dev/null");
+            = bestTime([&] { textSize = tessaly::loadDocumentText(file.string()).text.size(); });
+        const double peer = commandTime("xmllint --html --noout '" + file.string() + "' 2>/dev/null");
         std::printf(
-            "HTML %.1f MB (-> %.1f MB text): loader %.3f CPU s, xmllint --html --noout %.3f CPU s: %.2fx "
+            "%s %.1f MB (-> %.1f MB text): loader %.3f CPU s, xmllint --html --noout %.3f CPU s: %.2fx "
             "its time (target <= 1.5x)\n",
-            static_cast<double>(fs::file_size(html)) / 1e6, static_cast<double>(textSize) / 1e6, ours, peer,
-            ours / peer);
+            file.filename().c_str(), static_cast<double>(fs::file_size(file)) / 1e6,
+            static_cast<double>(textSize) / 1e6, ours, peer, ours / peer);
     }
     {
         const double ours = bestTime([&] { (void)tessaly::loadDocumentText(plain.string()); });

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,29 +23,26 @@ public:
     {
     }
 
-    // Reads pages until none is left, the load is cancelled or no engine starts.
+    // Reads pages until none is left, the load is cancelled or no engine starts. What goes
+    // wrong on a helper thread, such as running out of memory for a page's picture, must not
+    // leave the thread, which would end the program: it stops every thread, and result()
+    // throws it on the caller's.
     void work(const OcrPageSource& source)
     {
-        limitOcrToCallingThread();
-        std::unique_ptr<OcrEngine> engine = OcrEngine::acquire();
-        if (!engine) {
-            engineMissing_.store(true);
-            return;
+        try {
+            readPages(source);
+        } catch (...) {
+            const std::lock_guard lock(progressMutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            failed_.store(true);
         }
-        for (int index = next_.fetch_add(1); index < count_; index = next_.fetch_add(1)) {
-            if (options_.cancelRequested() || engineMissing_.load())
-                break;
-            OcrPage page = source(index);
-            if (page.picture)
-                texts_[static_cast<std::size_t>(index)]
-                    = engine->read(*page.picture, page.resolution, options_);
-            reportPageDone();
-        }
-        OcrEngine::release(std::move(engine));
     }
 
     OcrPagesText result()
     {
+        if (failure_)
+            std::rethrow_exception(failure_);
         OcrPagesText result;
         if (options_.cancelRequested()) {
             result.cancelled = true;
@@ -59,6 +57,26 @@ public:
     }
 
 private:
+    void readPages(const OcrPageSource& source)
+    {
+        limitOcrToCallingThread();
+        std::unique_ptr<OcrEngine> engine = OcrEngine::acquire();
+        if (!engine) {
+            engineMissing_.store(true);
+            return;
+        }
+        for (int index = next_.fetch_add(1); index < count_; index = next_.fetch_add(1)) {
+            if (options_.cancelRequested() || engineMissing_.load() || failed_.load())
+                break;
+            OcrPage page = source(index);
+            if (page.picture)
+                texts_[static_cast<std::size_t>(index)]
+                    = engine->read(*page.picture, page.resolution, options_);
+            reportPageDone();
+        }
+        OcrEngine::release(std::move(engine));
+    }
+
     void reportPageDone()
     {
         std::lock_guard lock(progressMutex_);
@@ -72,6 +90,8 @@ private:
     std::vector<std::string> texts_;
     std::atomic<int> next_ {0};
     std::atomic<bool> engineMissing_ {false};
+    std::atomic<bool> failed_ {false};
+    std::exception_ptr failure_; // the first failure of any thread
     std::mutex progressMutex_;
     int done_ = 0;
 };

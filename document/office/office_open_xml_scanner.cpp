@@ -32,6 +32,20 @@ constexpr auto kNameEnds = [] {
     return ends;
 }();
 
+// What the bytes of a start tag after its name mean to the scan over it.
+enum class TagByte : unsigned char { Other, Space, Colon, Quote, Open, Close };
+constexpr auto kTagBytes = [] {
+    std::array<TagByte, 256> kinds {};
+    for (const unsigned char c : {' ', '\t', '\n', '\r'})
+        kinds[c] = TagByte::Space;
+    kinds[':'] = TagByte::Colon;
+    kinds['"'] = TagByte::Quote;
+    kinds['\''] = TagByte::Quote;
+    kinds['<'] = TagByte::Open;
+    kinds['>'] = TagByte::Close;
+    return kinds;
+}();
+
 bool isXmlCharacter(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
@@ -91,6 +105,15 @@ bool OfficeOpenXmlScanner::feed(std::string_view chunk)
         atStart_ = false;
         chunk = {};
     }
+    if (skippedQuote_ != 0) {
+        // Inside an attribute value nothing reads: it is passed over up to its closing quote.
+        const std::size_t quote = chunk.find(skippedQuote_);
+        if (quote == std::string_view::npos)
+            return true;
+        chunk.remove_prefix(quote);
+        skippedQuote_ = 0;
+        retryAt_ = 0;
+    }
     if (pending_.empty()) {
         const std::size_t used = scan(chunk, false);
         pending_.assign(chunk.substr(used));
@@ -104,7 +127,40 @@ bool OfficeOpenXmlScanner::feed(std::string_view chunk)
         pending_.erase(0, used);
     }
     retryAt_ = 2 * pending_.size();
+    if (pending_.size() >= kLongToken && status_ == Status::Ok)
+        passOverLongValue();
     return status_ == Status::Ok;
+}
+
+void OfficeOpenXmlScanner::passOverLongValue()
+{
+    // Only a start tag, and not one whose attribute values are read.
+    if (pending_.size() < 2 || pending_[0] != '<' || pending_[1] == '/' || pending_[1] == '!'
+        || pending_[1] == '?')
+        return;
+    std::size_t at = 1;
+    while (at < pending_.size() && !kNameEnds[static_cast<unsigned char>(pending_[at])])
+        ++at;
+    const std::string_view local = localName(std::string_view(pending_).substr(1, at - 1));
+    if (local == "c" || local == "Relationship")
+        return;
+    // Where the value still open at the end starts, if one is.
+    while (at < pending_.size()) {
+        const char c = pending_[at];
+        if (c == '"' || c == '\'') {
+            const std::size_t close = pending_.find(c, at + 1);
+            if (close == std::string::npos) {
+                // Its first byte stays, so that the value keeps being one that is not empty.
+                pending_.resize(std::min(pending_.size(), at + 2));
+                pending_.shrink_to_fit();
+                skippedQuote_ = c;
+                retryAt_ = 0;
+                return;
+            }
+            at = close;
+        }
+        ++at;
+    }
 }
 
 OfficeOpenXmlScanner::Status OfficeOpenXmlScanner::finish()
@@ -297,7 +353,7 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
                 if (nameStarts_.empty())
                     fail(Status::Malformed);
                 else if (elements_.inText())
-                    append(data.substr(i + 9, close - i - 9));
+                    appendNormalizingLineEnds(data.substr(i + 9, close - i - 9));
                 i = close + 3;
             } else if (!last && (std::string_view("<![CDATA[").starts_with(rest) || rest == "<!-")) {
                 return i;
@@ -313,20 +369,41 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
                 ++j;
             }
             std::size_t close = j;
-            while (close < size && begin[close] != '>') {
-                const char c = begin[close];
-                if (c == '"' || c == '\'') {
-                    const auto* quote
-                        = static_cast<const char*>(std::memchr(begin + close + 1, c, size - close - 1));
+            // Whether every attribute prefix is the one last found bound, seen on the way: then the
+            // attributes need no second look for their namespaces.
+            std::size_t attributeName = j;
+            bool prefixesKnown = true;
+            while (close < size) {
+                switch (kTagBytes[static_cast<unsigned char>(begin[close])]) {
+                case TagByte::Other:
+                    break;
+                case TagByte::Space:
+                    attributeName = close + 1;
+                    break;
+                case TagByte::Colon:
+                    if (prefixesKnown) {
+                        const std::string_view prefix(begin + attributeName, close - attributeName);
+                        prefixesKnown = isLastBound(prefix) || prefix == "xml";
+                    }
+                    break;
+                case TagByte::Quote: {
+                    const auto* quote = static_cast<const char*>(
+                        std::memchr(begin + close + 1, begin[close], size - close - 1));
                     if (!quote)
                         return i;
                     close = static_cast<std::size_t>(quote - begin);
-                } else if (c == '<') {
+                    attributeName = close + 1;
+                    break;
+                }
+                case TagByte::Open:
                     fail(Status::Malformed);
                     return i;
+                case TagByte::Close:
+                    goto tagEnd;
                 }
                 ++close;
             }
+        tagEnd:
             if (close >= size)
                 return i;
             const std::string_view name = data.substr(i + 1, j - i - 1);
@@ -336,7 +413,7 @@ std::size_t OfficeOpenXmlScanner::scan(std::string_view data, bool last)
             }
             const bool empty = close > j && begin[close - 1] == '/';
             startElement(name, std::string_view(begin + localStart, j - localStart),
-                std::string_view(begin + j, (empty ? close - 1 : close) - j), empty);
+                std::string_view(begin + j, (empty ? close - 1 : close) - j), empty, prefixesKnown);
             i = close + 1;
         }
     }
@@ -409,8 +486,9 @@ bool OfficeOpenXmlScanner::decodeReference(std::string_view reference, std::stri
         return false;
     const bool hex = reference[1] == 'x';
     const std::string_view digits = reference.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.size() > 8)
+    if (digits.empty())
         return false;
+    // Leading zeros may make a reference of any length; a value past the last character ends it.
     char32_t point = 0;
     for (const char c : digits) {
         int digit = -1;
@@ -423,6 +501,8 @@ bool OfficeOpenXmlScanner::decodeReference(std::string_view reference, std::stri
         if (digit < 0)
             return false;
         point = point * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+        if (point > 0x10FFFF)
+            return false;
     }
     if (!isXmlCharacter(point))
         return false;
@@ -477,21 +557,190 @@ bool OfficeOpenXmlScanner::attribute(std::string_view attributes, std::string_vi
     return false;
 }
 
-void OfficeOpenXmlScanner::startElement(
-    std::string_view name, std::string_view local, std::string_view attributes, bool empty)
+void OfficeOpenXmlScanner::startElement(std::string_view name, std::string_view local,
+    std::string_view attributes, bool empty, bool prefixesKnown)
 {
     if (nameStarts_.empty() && rootSeen_) {
         fail(Status::Malformed); // a second root element
         return;
     }
     rootSeen_ = true;
+    const std::size_t bindingsBefore = bindingStarts_.size();
+    if (!(prefixesKnown
+            && (local.size() == name.size()
+                || (isLastBound(name.substr(0, name.size() - local.size() - 1)) && !local.empty())))
+        && !checkNamespaces(name, local, attributes))
+        return;
     if (!empty) {
         nameStarts_.push_back(names_.size());
         names_.append(name);
+        if (bindingStarts_.size() != bindingsBefore)
+            bindingMarks_.push_back({nameStarts_.size(), bindingsBefore});
+    } else {
+        unbindTo(bindingsBefore);
     }
     elements_.started(local, attributes, *this);
     if (empty)
         ended(local);
+}
+
+void OfficeOpenXmlScanner::appendNormalizingLineEnds(std::string_view text)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t ret = text.find('\r', at);
+        if (ret == std::string_view::npos) {
+            append(text.substr(at));
+            return;
+        }
+        append(text.substr(at, ret - at));
+        append('\n');
+        at = ret + 1;
+        if (at < text.size() && text[at] == '\n')
+            ++at;
+    }
+}
+
+bool OfficeOpenXmlScanner::prefixBound(std::string_view prefix)
+{
+    // Office programs use a handful of prefixes, most of all the last one found.
+    if (prefix == lastBound_ || prefix == "xml")
+        return true;
+    for (std::size_t i = bindingStarts_.size(); i-- > 0;) {
+        const std::size_t end = i + 1 < bindingStarts_.size() ? bindingStarts_[i + 1] : prefixes_.size();
+        const std::string_view bound
+            = std::string_view(prefixes_).substr(bindingStarts_[i], end - bindingStarts_[i]);
+        if (bound == prefix) {
+            lastBound_ = bound;
+            return true;
+        }
+    }
+    return false;
+}
+
+void OfficeOpenXmlScanner::bind(std::string_view prefix)
+{
+    bindingStarts_.push_back(prefixes_.size());
+    prefixes_.append(prefix);
+    lastBound_ = {};
+}
+
+void OfficeOpenXmlScanner::unbindTo(std::size_t count)
+{
+    if (count == bindingStarts_.size())
+        return;
+    prefixes_.resize(bindingStarts_[count]);
+    bindingStarts_.resize(count);
+    lastBound_ = {};
+}
+
+namespace {
+
+// Calls `take(name, colon, colons, emptyValue)` for each attribute, where `colon` is the position of
+// the first colon in its name and `colons` counts them; stops early, returning false, when `take`
+// does. What does not parse as an attribute ends the walk: the scanner is lenient there.
+template<typename Take> bool forEachAttribute(std::string_view attributes, Take&& take)
+{
+    const char* at = attributes.data();
+    const char* const end = at + attributes.size();
+    while (at < end) {
+        while (at < end && isSpace(*at))
+            ++at;
+        const char* const name = at;
+        const char* colon = nullptr;
+        int colons = 0;
+        while (at < end && *at != '=' && !isSpace(*at)) {
+            if (*at == ':') {
+                colon = colon == nullptr ? at : colon;
+                ++colons;
+            }
+            ++at;
+        }
+        const char* const nameEnd = at;
+        while (at < end && *at != '=')
+            ++at;
+        if (at == end)
+            return true;
+        ++at;
+        while (at < end && isSpace(*at))
+            ++at;
+        if (at == end || (*at != '"' && *at != '\''))
+            return true;
+        const auto* close
+            = static_cast<const char*>(std::memchr(at + 1, *at, static_cast<std::size_t>(end - at - 1)));
+        if (close == nullptr)
+            return true;
+        const bool emptyValue = close == at + 1;
+        at = close + 1;
+        if (!take(std::string_view(name, static_cast<std::size_t>(nameEnd - name)),
+                colon == nullptr ? 0 : static_cast<std::size_t>(colon - name), colons, emptyValue))
+            return false;
+    }
+    return true;
+}
+
+// Whether a name with one colon has something on both sides of it.
+bool wellSplit(std::string_view name, std::size_t colon)
+{
+    return colon > 0 && colon + 1 < name.size();
+}
+
+} // namespace
+
+bool OfficeOpenXmlScanner::checkNamespaces(
+    std::string_view name, std::string_view local, std::string_view attributes)
+{
+    bool unresolved = false;
+    bool declared = false;
+    const bool wellFormed = forEachAttribute(
+        attributes, [&](std::string_view attribute, std::size_t colon, int colons, bool emptyValue) {
+            if (colons == 0)
+                return true;
+            if (colons > 1 || !wellSplit(attribute, colon))
+                return false;
+            const std::string_view prefix = attribute.substr(0, colon);
+            if (isLastBound(prefix))
+                return true;
+            if (prefix == "xmlns") {
+                // A prefix cannot be bound to no namespace.
+                if (emptyValue)
+                    return false;
+                bind(attribute.substr(colon + 1));
+                declared = true;
+            } else if (!prefixBound(prefix)) {
+                // Perhaps declared further on in the same tag.
+                unresolved = true;
+            }
+            return true;
+        });
+    if (!wellFormed) {
+        fail(Status::Malformed);
+        return false;
+    }
+    if (unresolved) {
+        const bool bound = declared
+            && forEachAttribute(
+                attributes, [&](std::string_view attribute, std::size_t colon, int colons, bool) {
+                    const std::string_view prefix = attribute.substr(0, colon);
+                    return colons == 0 || prefix == "xmlns" || prefixBound(prefix);
+                });
+        if (!bound) {
+            fail(Status::Malformed);
+            return false;
+        }
+    }
+    if (local.size() == name.size())
+        return true;
+    const std::size_t colon = name.size() - local.size() - 1;
+    const std::string_view prefix = name.substr(0, colon);
+    if (isLastBound(prefix) && !local.empty())
+        return true;
+    if (!wellSplit(name, colon) || std::memchr(prefix.data(), ':', prefix.size()) != nullptr
+        || prefix == "xmlns" || !prefixBound(prefix)) {
+        fail(Status::Malformed);
+        return false;
+    }
+    return true;
 }
 
 void OfficeOpenXmlScanner::relationship(std::string_view attributes)
@@ -515,6 +764,10 @@ void OfficeOpenXmlScanner::endElement(std::string_view name)
     }
     names_.resize(nameStarts_.back());
     nameStarts_.pop_back();
+    if (!bindingMarks_.empty() && bindingMarks_.back().depth > nameStarts_.size()) {
+        unbindTo(bindingMarks_.back().bindings);
+        bindingMarks_.pop_back();
+    }
     ended(localName(name));
 }
 

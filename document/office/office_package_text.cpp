@@ -125,7 +125,7 @@ std::optional<DocumentText> officePackageText(std::string_view bytes, const Arch
         return documentFailure(kArchiveDamagedError);
     const std::optional<OfficeXmlDialect> dialect = packageDialect(*archive);
     if (!dialect)
-        return std::nullopt;
+        return archive->cutShort() ? std::optional(documentFailure(kArchiveDamagedError)) : std::nullopt;
     const std::vector<std::size_t> parts = contentParts(*archive, *dialect);
 
     // A bomb usually says what it is: refuse it before decompressing a byte.
@@ -136,6 +136,8 @@ std::optional<DocumentText> officePackageText(std::string_view bytes, const Arch
         return documentFailure(kArchiveUnpacksTooLargeError);
 
     DocumentText result;
+    if (archive->cutShort())
+        result.warning = kArchiveDamagedWarning;
     // The text is never larger than the parts; pages reserved but not written take no memory, and the
     // text grows without being copied.
     result.text.reserve(static_cast<std::size_t>(std::min(declared, limits.text)));

@@ -20,7 +20,8 @@ struct ArchiveLimits {
 // parsed as a stream, so memory holds the text and a few chunks, never a whole part. Reading is
 // refused once the parts declare or decompress to more than `limits.unpacked` bytes, or produce more
 // than `limits.text`. A damaged part keeps the text read before the damage and the other parts are
-// still read, with a warning; a damaged document without any text read is an error.
+// still read, with a warning; so does a package cut short, whose parts are found by their local
+// headers up to the cut. A damaged document without any text read is an error.
 std::optional<DocumentText> officePackageText(std::string_view bytes, const ArchiveLimits& limits = {});
 
 inline constexpr const char* kArchiveDamagedError = "The document is damaged.";

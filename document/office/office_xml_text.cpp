@@ -58,6 +58,7 @@ struct OfficeXmlText::Handler {
     std::uint64_t outputLimit;
     XML_Parser parser = nullptr;
     bool tooMuchText = false;
+    std::uint64_t events = 0; // elements and character data reported
 
     OfficeOpenXmlElements officeOpenXml;
     int textDepth = 0; // OpenDocument: inside paragraphs and headings, whose character data is text
@@ -139,6 +140,7 @@ struct OfficeXmlText::Handler {
     static void XMLCALL onStart(void* userData, const XML_Char* name, const XML_Char** attributes)
     {
         auto* self = static_cast<Handler*>(userData);
+        ++self->events;
         const QualifiedName qualified = splitName(name);
         if (self->dialect == OfficeXmlDialect::OfficeOpenXml)
             self->officeOpenXml.started(qualified.local, attributes, *self);
@@ -149,6 +151,7 @@ struct OfficeXmlText::Handler {
     static void XMLCALL onEnd(void* userData, const XML_Char* name)
     {
         auto* self = static_cast<Handler*>(userData);
+        ++self->events;
         const QualifiedName qualified = splitName(name);
         if (self->dialect == OfficeXmlDialect::OfficeOpenXml)
             self->officeOpenXml.ended(qualified.local, *self);
@@ -159,6 +162,7 @@ struct OfficeXmlText::Handler {
     static void XMLCALL onCharacters(void* userData, const XML_Char* text, int length)
     {
         auto* self = static_cast<Handler*>(userData);
+        ++self->events;
         const bool inText = self->dialect == OfficeXmlDialect::OfficeOpenXml ? self->officeOpenXml.inText()
                                                                              : self->textDepth > 0;
         if (inText && length > 0)
@@ -205,12 +209,39 @@ bool OfficeXmlText::feed(std::string_view chunk)
     }
     if (scanner_)
         return scanner_->feed(chunk);
-    // Expat takes an int length; chunks come from the archive reader and are far smaller.
-    if (XML_Parse(static_cast<XML_Parser>(parser_), chunk.data(), static_cast<int>(chunk.size()), XML_FALSE)
-        != XML_STATUS_OK) {
-        status_ = handler_->tooMuchText ? Status::TooMuchText : Status::Malformed;
-        return false;
+    // Expat reads a token it has not seen the end of (a long attribute, comment or name) again from its
+    // start with every chunk, which makes a part with a 100 MB attribute take minutes. Once a chunk
+    // brings no event, the next ones are held back until they are as large as everything given since
+    // the last event, so the token is read again a few times at most.
+    if (bytesSinceEvent_ > 0) {
+        heldBack_.append(chunk);
+        if (heldBack_.size() < bytesSinceEvent_)
+            return true;
+        const bool parsed = parse(heldBack_, false);
+        heldBack_.clear();
+        return parsed;
     }
+    return parse(chunk, false);
+}
+
+bool OfficeXmlText::parse(std::string_view data, bool last)
+{
+    const std::uint64_t eventsBefore = handler_->events;
+    // Expat takes an int length; what is given at once stays far below it.
+    for (std::size_t at = 0; at < data.size() || (last && at == 0);) {
+        const std::size_t piece = std::min<std::size_t>(data.size() - at, 1u << 30);
+        const bool final = last && at + piece == data.size();
+        if (XML_Parse(static_cast<XML_Parser>(parser_), data.data() + at, static_cast<int>(piece),
+                final ? XML_TRUE : XML_FALSE)
+            != XML_STATUS_OK) {
+            status_ = handler_->tooMuchText ? Status::TooMuchText : Status::Malformed;
+            return false;
+        }
+        at += piece;
+        if (piece == 0)
+            break;
+    }
+    bytesSinceEvent_ = handler_->events == eventsBefore ? bytesSinceEvent_ + data.size() : 0;
     return true;
 }
 
@@ -228,9 +259,10 @@ OfficeXmlText::Status OfficeXmlText::finish()
     }
     if (!parser_)
         startParser();
-    if (status_ == Status::Ok
-        && XML_Parse(static_cast<XML_Parser>(parser_), "", 0, XML_TRUE) != XML_STATUS_OK)
-        status_ = handler_->tooMuchText ? Status::TooMuchText : Status::Malformed;
+    if (status_ == Status::Ok) {
+        parse(heldBack_, true);
+        heldBack_.clear();
+    }
     if (status_ == Status::TooMuchText)
         return status_;
     // Targets read before any damage are the document's own, so they follow its text either way.

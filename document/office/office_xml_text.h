@@ -38,6 +38,8 @@ public:
 
 private:
     void startParser();
+    // Gives `data` to expat; false once it has stopped.
+    bool parse(std::string_view data, bool last);
 
     OfficeXmlDialect dialect_;
     std::unique_ptr<OfficeOpenXmlScanner> scanner_;
@@ -45,6 +47,8 @@ private:
     Handler* handler_;
     Status status_ = Status::Ok;
     bool started_ = false;
+    std::uint64_t bytesSinceEvent_ = 0; // given to expat since the last chunk that brought an event
+    std::string heldBack_; // chunks waiting until they match bytesSinceEvent_
 };
 
 } // namespace tessaly

@@ -39,9 +39,21 @@ std::unique_ptr<ZipArchive> ZipArchive::open(std::string_view bytes)
     zip_error_fini(&error);
     if (!archive) {
         zip_source_free(source);
-        return nullptr;
+        std::vector<LocalZipEntry> entries = findLocalZipEntries(bytes);
+        if (entries.empty())
+            return nullptr;
+        return std::unique_ptr<ZipArchive>(new ZipArchive(bytes, std::move(entries)));
     }
     return std::unique_ptr<ZipArchive>(new ZipArchive(archive));
+}
+
+ZipArchive::ZipArchive(std::string_view bytes, std::vector<LocalZipEntry> entries)
+    : bytes_(bytes)
+    , localEntries_(std::move(entries))
+{
+    names_.reserve(localEntries_.size());
+    for (const LocalZipEntry& entry : localEntries_)
+        names_.push_back(entry.name);
 }
 
 ZipArchive::ZipArchive(void* archive)
@@ -57,7 +69,8 @@ ZipArchive::ZipArchive(void* archive)
 
 ZipArchive::~ZipArchive()
 {
-    zip_discard(asZip(archive_));
+    if (archive_ != nullptr)
+        zip_discard(asZip(archive_));
 }
 
 bool ZipArchive::contains(std::string_view name) const
@@ -91,6 +104,16 @@ std::uint32_t ZipArchive::crc32Of(std::uint32_t crc, std::string_view chunk)
 ZipArchive::ReadResult ZipArchive::readThroughLibrary(
     std::size_t index, const std::function<bool(std::string_view)>& consume) const
 {
+    if (archive_ == nullptr) {
+        switch (readLocalZipEntry(bytes_, localEntries_[index], consume)) {
+        case LocalReadResult::Complete:
+            return ReadResult::Complete;
+        case LocalReadResult::Stopped:
+            return ReadResult::Stopped;
+        case LocalReadResult::Damaged:
+            return ReadResult::Damaged;
+        }
+    }
     zip_file_t* file = zip_fopen_index(asZip(archive_), index, 0);
     if (!file)
         return ReadResult::Damaged;
@@ -116,6 +139,8 @@ ZipArchive::ReadResult ZipArchive::readThroughLibrary(
 ZipArchive::ReadResult ZipArchive::inflateUnchecked(
     std::size_t index, const std::function<bool(std::string_view)>& consume, std::uint32_t& expectedCrc) const
 {
+    if (archive_ == nullptr)
+        return ReadResult::Unsupported; // read, and checked, by the local header reader
     zip_stat_t stat;
     zip_stat_init(&stat);
     constexpr zip_uint64_t kNeeded
@@ -189,6 +214,8 @@ ZipArchive::ReadResult ZipArchive::inflateUnchecked(
 
 std::uint64_t ZipArchive::declaredSize(std::size_t index) const
 {
+    if (archive_ == nullptr)
+        return localEntries_[index].declaredSize;
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(asZip(archive_), index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))

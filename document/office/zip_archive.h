@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/office/zip_local_entries.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,7 +16,12 @@ namespace tessaly {
 class ZipArchive {
 public:
     // The archive in `bytes`, which must outlive it, or nullptr when it is not a readable zip archive.
+    // An archive whose central directory cannot be read (cut short, say) is read by its local headers:
+    // see cutShort.
     static std::unique_ptr<ZipArchive> open(std::string_view bytes);
+
+    // Whether the entries were found by walking the local headers: what followed the damage is lost.
+    bool cutShort() const { return archive_ == nullptr; }
 
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -42,6 +49,7 @@ public:
 
 private:
     explicit ZipArchive(void* archive);
+    ZipArchive(std::string_view bytes, std::vector<LocalZipEntry> entries);
 
     // Reads a stored or deflated entry without checking its checksum, which it gives in
     // `expectedCrc`, so the check can be done on another thread; Unsupported for other entries.
@@ -51,7 +59,9 @@ private:
         std::size_t index, const std::function<bool(std::string_view)>& consume) const;
     static std::uint32_t crc32Of(std::uint32_t crc, std::string_view chunk);
 
-    void* archive_; // zip_t
+    void* archive_ = nullptr; // zip_t, or null for an archive read by its local headers
+    std::string_view bytes_;
+    std::vector<LocalZipEntry> localEntries_;
     std::vector<std::string> names_;
 };
 

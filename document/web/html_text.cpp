@@ -1,6 +1,8 @@
 #include "document/web/html_text.h"
 
 #include "document/text_encoding.h"
+#include "document/web/style/css_rules.h"
+#include "document/web/style/css_syntax.h"
 #include "engine/ascii_case.h"
 
 #include <algorithm>
@@ -150,35 +152,67 @@ std::string_view view(const xmlChar* text)
     return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text));
 }
 
-// Gathers the text and mailto: targets from libxml2's events.
+// Elements whose content is never shown, whatever the style sheets say.
+bool isNeverRendered(std::string_view name)
+{
+    return name == "script" || name == "style" || name == "template";
+}
+
+void splitWords(std::string_view text, std::vector<std::string>& into)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find_first_not_of(" \t\n\r\f", at);
+        if (start == std::string_view::npos)
+            break;
+        std::size_t end = text.find_first_of(" \t\n\r\f", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        into.emplace_back(text.substr(start, end - start));
+        at = end;
+    }
+}
+
+// A style element whose rules a browser applies: a CSS sheet for the screen.
+bool isScreenStyleSheet(const xmlChar** attributes)
+{
+    for (const xmlChar** attribute = attributes; attribute != nullptr && attribute[0] != nullptr;
+         attribute += 2) {
+        const std::string_view name = view(attribute[0]);
+        const std::string_view value = css::trimmed(view(attribute[1]));
+        if (name == "type" && !value.empty() && css::lowered(value) != "text/css")
+            return false;
+        if (name == "media" && !css::mediaApplies(value))
+            return false;
+    }
+    return true;
+}
+
+// Gathers the text and mailto: targets from libxml2's events, leaving out what the page hides: the
+// content of elements whose display is none, the text of those whose visibility is hidden, and
+// what is never rendered. Display and visibility come from the style attributes, the hidden
+// attribute and, when given, the rules of the page's style sheets.
 class PageReader {
 public:
-    static void startElement(void* context, const xmlChar* name, const xmlChar** attributes)
+    // With `collectSheets`, the content of the page's style elements is kept for `sheets()`.
+    PageReader(css::StyleRules* rules, bool collectSheets)
+        : rules_(rules != nullptr && !rules->empty() ? rules : nullptr)
+        , collectSheets_(collectSheets)
     {
-        auto& reader = *static_cast<PageReader*>(context);
-        const std::string_view element = view(name);
-        if (isBlockElement(element))
-            reader.lineBreak();
-        if ((element == "a" || element == "area") && attributes != nullptr) {
-            for (const xmlChar** attribute = attributes; attribute[0] != nullptr; attribute += 2) {
-                if (view(attribute[0]) != "href")
-                    continue;
-                std::string target = mailtoTarget(view(attribute[1]));
-                if (!target.empty())
-                    reader.mailtoTargets_.push_back(std::move(target));
-            }
-        }
     }
 
-    static void endElement(void* context, const xmlChar* name)
+    static void startElement(void* context, const xmlChar* name, const xmlChar** attributes)
     {
-        if (isBlockElement(view(name)))
-            static_cast<PageReader*>(context)->lineBreak();
+        static_cast<PageReader*>(context)->start(view(name), attributes);
     }
+
+    static void endElement(void* context, const xmlChar*) { static_cast<PageReader*>(context)->end(); }
 
     static void characters(void* context, const xmlChar* text, int length)
     {
         auto& reader = *static_cast<PageReader*>(context);
+        if (!reader.frames_.empty() && !reader.frames_.back().shown())
+            return;
         const std::string_view piece(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
         // The layout's blanks between blocks would only add empty lines.
         if ((reader.text_.empty() || reader.text_.back() == '\n')
@@ -187,8 +221,16 @@ public:
         reader.text_.append(piece);
     }
 
-    // Script and style content arrives here; a reader does not see it.
-    static void scriptContent(void*, const xmlChar*, int) { }
+    // Script and style content arrives here; a reader does not see it, but a style sheet applies.
+    static void scriptContent(void* context, const xmlChar* text, int length)
+    {
+        auto& reader = *static_cast<PageReader*>(context);
+        if (!reader.frames_.empty() && reader.frames_.back().styleSheet)
+            reader.sheets_.back().append(
+                reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+    }
+
+    std::vector<std::string> sheets() && { return std::move(sheets_); }
 
     std::string finish() &&
     {
@@ -199,15 +241,178 @@ public:
     }
 
 private:
+    struct Frame {
+        bool displayNone = false; // no box: neither its text nor its line breaks show
+        bool visible = true;
+        bool block = true;
+        bool inTemplate = false;
+        bool styleSheet = false; // a style element whose content is collected
+
+        bool shown() const { return !displayNone && visible; }
+    };
+
+    void start(std::string_view name, const xmlChar** attributes)
+    {
+        const Frame parent = frames_.empty() ? Frame {} : frames_.back();
+        Frame frame;
+        frame.inTemplate = parent.inTemplate || name == "template";
+        // Sheets apply wherever their element is, hidden or not, but not from inert template content.
+        if (collectSheets_ && name == "style" && !frame.inTemplate && isScreenStyleSheet(attributes)) {
+            frame.styleSheet = true;
+            sheets_.emplace_back();
+        }
+        if (parent.displayNone) {
+            frame.displayNone = true;
+            push(frame, {});
+            return;
+        }
+
+        css::ElementFacts facts;
+        css::Declarations declared;
+        bool hiddenAttribute = false;
+        for (const xmlChar** attribute = attributes; attribute != nullptr && attribute[0] != nullptr;
+             attribute += 2) {
+            const std::string_view attributeName = view(attribute[0]);
+            const std::string_view value = view(attribute[1]);
+            if (attributeName == "style")
+                declared = css::parseDeclarations(value);
+            else if (attributeName == "hidden")
+                hiddenAttribute = true;
+            if (rules_ == nullptr)
+                continue;
+            if (attributeName == "id")
+                facts.id = value;
+            else if (attributeName == "class")
+                splitWords(value, facts.classes);
+            const auto& tested = rules_->testedAttributes();
+            if (std::find(tested.begin(), tested.end(), attributeName) != tested.end())
+                facts.attributes.emplace_back(attributeName, value);
+        }
+        if (rules_ != nullptr) {
+            facts.name = name;
+            push(frame, std::move(facts));
+            declared = rules_->cascade(path_, declared);
+        } else {
+            push(frame, {});
+        }
+
+        Frame& placed = frames_.back();
+        const bool blockByDefault = isBlockElement(name);
+        switch (declared.display.value) {
+        case css::Display::None:
+            placed.displayNone = true;
+            break;
+        case css::Display::Block:
+            placed.block = true;
+            break;
+        case css::Display::Inline:
+            placed.block = false;
+            break;
+        case css::Display::Inherit:
+            placed.block = parent.block;
+            break;
+        case css::Display::Unset:
+        case css::Display::Default:
+            // The hidden attribute acts as the browser's own rule, which any display a page sets overrides.
+            placed.displayNone = hiddenAttribute;
+            placed.block = blockByDefault;
+            break;
+        }
+        if (isNeverRendered(name))
+            placed.displayNone = true;
+        switch (declared.visibility.value) {
+        case css::Visibility::Visible:
+            placed.visible = true;
+            break;
+        case css::Visibility::Hidden:
+            placed.visible = false;
+            break;
+        case css::Visibility::Inherit:
+        case css::Visibility::Unset:
+            placed.visible = parent.visible;
+            break;
+        }
+        if (placed.displayNone)
+            return;
+        // A box whose visibility is hidden still takes its place: its lines still break.
+        if (placed.block)
+            lineBreak();
+        if ((name == "a" || name == "area") && placed.visible)
+            addMailtoTargets(attributes);
+    }
+
+    void end()
+    {
+        if (frames_.empty())
+            return;
+        if (!frames_.back().displayNone && frames_.back().block)
+            lineBreak();
+        frames_.pop_back();
+        if (rules_ != nullptr)
+            path_.pop_back();
+    }
+
+    void push(const Frame& frame, css::ElementFacts facts)
+    {
+        frames_.push_back(frame);
+        if (rules_ != nullptr)
+            path_.push_back(std::move(facts));
+    }
+
+    void addMailtoTargets(const xmlChar** attributes)
+    {
+        for (const xmlChar** attribute = attributes; attribute != nullptr && attribute[0] != nullptr;
+             attribute += 2) {
+            if (view(attribute[0]) != "href")
+                continue;
+            std::string target = mailtoTarget(view(attribute[1]));
+            if (!target.empty())
+                mailtoTargets_.push_back(std::move(target));
+        }
+    }
+
     void lineBreak()
     {
         if (!text_.empty() && text_.back() != '\n')
             text_.push_back('\n');
     }
 
+    css::StyleRules* rules_;
+    bool collectSheets_;
+    std::vector<Frame> frames_;
+    std::vector<css::ElementFacts> path_; // the open elements, when there are rules to match
+    std::vector<std::string> sheets_;
     std::string text_;
     std::vector<std::string> mailtoTargets_;
 };
+
+void readPage(const std::string& page, HtmlEncoding encoding, PageReader& reader)
+{
+    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(page.data(), static_cast<int>(page.size()));
+    if (context == nullptr)
+        return;
+    htmlSAXHandler handler {};
+    handler.startElement = &PageReader::startElement;
+    handler.endElement = &PageReader::endElement;
+    handler.characters = &PageReader::characters;
+    handler.ignorableWhitespace = &PageReader::characters;
+    handler.cdataBlock = &PageReader::scriptContent;
+    xmlFree(context->sax);
+    context->sax = &handler;
+    context->userData = &reader;
+    // Without a declaration the parser would read Latin-1; pages today are UTF-8. Bytes that are not
+    // UTF-8 still make it fall back to Latin-1, and a declaration in the page still counts.
+    xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
+    int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+    if (encoding == HtmlEncoding::Utf8)
+        options |= HTML_PARSE_IGNORE_ENC;
+    htmlCtxtUseOptions(context, options);
+    htmlParseDocument(context);
+    context->sax = nullptr;
+    if (context->myDoc != nullptr)
+        xmlFreeDoc(context->myDoc);
+    htmlFreeParserCtxt(context);
+}
 
 } // namespace
 
@@ -297,31 +502,21 @@ std::string htmlText(std::string_view html, HtmlEncoding encoding)
     const std::string page = normalizeCharacterReferences(html);
     if (page.size() > static_cast<std::size_t>(INT_MAX))
         return {};
-    htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(page.data(), static_cast<int>(page.size()));
-    if (context == nullptr)
-        return {};
-    htmlSAXHandler handler {};
-    handler.startElement = &PageReader::startElement;
-    handler.endElement = &PageReader::endElement;
-    handler.characters = &PageReader::characters;
-    handler.ignorableWhitespace = &PageReader::characters;
-    handler.cdataBlock = &PageReader::scriptContent;
-    PageReader reader;
-    xmlFree(context->sax);
-    context->sax = &handler;
-    context->userData = &reader;
-    // Without a declaration the parser would read Latin-1; pages today are UTF-8. Bytes that are not
-    // UTF-8 still make it fall back to Latin-1, and a declaration in the page still counts.
-    xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
-    int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
-    if (encoding == HtmlEncoding::Utf8)
-        options |= HTML_PARSE_IGNORE_ENC;
-    htmlCtxtUseOptions(context, options);
-    htmlParseDocument(context);
-    context->sax = nullptr;
-    if (context->myDoc != nullptr)
-        xmlFreeDoc(context->myDoc);
-    htmlFreeParserCtxt(context);
+    // Sheets may come anywhere in the page and apply to all of it: a page whose sheets hide or show
+    // anything is read a second time with their rules. Most sheets set neither display nor
+    // visibility, and their pages are read once.
+    css::StyleRules rules;
+    {
+        PageReader reader(nullptr, true);
+        readPage(page, encoding, reader);
+        std::vector<std::string> sheets = std::move(reader).sheets();
+        for (const std::string& sheet : sheets)
+            rules.addSheet(sheet);
+        if (rules.empty())
+            return std::move(reader).finish();
+    }
+    PageReader reader(&rules, false);
+    readPage(page, encoding, reader);
     return std::move(reader).finish();
 }
 

@@ -14,8 +14,10 @@ enum class HtmlEncoding {
 };
 
 // The text a reader sees on the page, as UTF-8: the visible text with every character reference
-// decoded, script and style left out and a line break around each block element, then the address of
-// every mailto: link (references and percent-encoding decoded), one a line. Parsed by libxml2's HTML
+// decoded and a line break around each block element, then the address of every shown mailto: link
+// (references and percent-encoding decoded), one a line. What the page hides is left out: script,
+// style and template content, and whatever its style attributes, hidden attributes and own style
+// sheets hide by display or visibility (sheets it links to are not fetched). Parsed by libxml2's HTML
 // parser after the page's character references have been rewritten as numeric ones, so that every
 // reference HTML names decodes.
 std::string htmlText(std::string_view html, HtmlEncoding encoding = HtmlEncoding::Declared);

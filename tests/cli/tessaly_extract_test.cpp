@@ -273,6 +273,16 @@ TEST(TessalyExtract, ReadsStandardInputWithoutPathOrWithDash)
     EXPECT_EQ(none.out, "");
 }
 
+// A file that reports size 0 but has content, here the extractor's own environment under /proc.
+TEST(TessalyExtract, AFileThatReportsSizeZeroIsReadToItsEnd)
+{
+    ::setenv("TESSALY_TEST_CONTACT", "proc.reader@environ.example.org", 1);
+    const Outcome run = runExtract({"-d", "environ.example.org", "/proc/self/environ"});
+    ::unsetenv("TESSALY_TEST_CONTACT");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "proc.reader@environ.example.org\n");
+}
+
 TEST(TessalyExtract, WrongCommandLinesExitWithTwo)
 {
     for (const std::vector<std::string>& arguments :

@@ -79,15 +79,19 @@ TEST_F(ListFiles, LoadsSortedAndSavesWithCrLfAfterEveryEntry)
 
 TEST_F(ListFiles, EntriesComeBackByteForByte)
 {
-    const std::string bytes = std::string("Caf\xC3\xA9 \r\n\xFF\xFE odd\r\n\0zero\r\n  \r\n", 27);
+    // Already in the pane's order and with the CR LF a save writes, so the saved file must be
+    // the very bytes that were read.
+    const Lines entries = {std::string("\0zero", 5), "  ", "Caf\xC3\xA9 ", "\x80\xFF\xFE odd\t", "\xFF"};
+    std::string bytes;
+    for (const std::string& entry : entries)
+        bytes += entry + "\r\n";
+
     ListPane pane;
     ASSERT_TRUE(loadListFile(write("in.txt", bytes), pane).ok());
+    EXPECT_EQ(pane.entries(), entries);
     const std::string out = (folder_ / "out.txt").string();
     ASSERT_EQ(saveListFile(out, pane), "");
-    ListPane again;
-    ASSERT_TRUE(loadListFile(out, again).ok());
-    EXPECT_EQ(again.entries(), pane.entries());
-    EXPECT_EQ(testing::readFile(out), listFileBytes(pane.entries()));
+    EXPECT_EQ(testing::readFile(out), bytes);
 }
 
 TEST_F(ListFiles, LongFileFillsThePaneAndCountsTheRest)

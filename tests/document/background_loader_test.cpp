@@ -4,7 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <typeindex>
 
 namespace tessaly {
 namespace {
@@ -55,6 +60,38 @@ TEST(BackgroundLoader, ALongLoadIsAskedToStopWhenTheLoaderGoes)
     }
     EXPECT_TRUE(sawStop.load());
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+}
+
+// Running out of memory, or of threads, on the loading thread must not end the program: the
+// taker gets the documents read before it, then the exception, on its own thread.
+TEST(BackgroundLoader, AFailureOnTheLoadingThreadIsThrownToTheTaker)
+{
+    const struct {
+        std::function<void()> fail;
+        std::type_index type;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); }, typeid(std::bad_alloc)},
+        {[] { throw std::length_error("too long"); }, typeid(std::length_error)},
+        {[] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+            typeid(std::system_error)},
+    };
+    for (const auto& c : cases) {
+        BackgroundLoader loader({"a", "b", "c"}, [&](const std::string& path, std::stop_token) {
+            if (path == "b")
+                c.fail();
+            return textOf(path);
+        });
+        std::optional<LoadedDocument> first;
+        while (!(first = loader.waitForNext(100ms))) { }
+        EXPECT_EQ(first->content.text, "a") << c.type.name();
+        std::optional<std::type_index> thrown;
+        try {
+            while (!loader.waitForNext(100ms)) { }
+        } catch (const std::exception& failure) {
+            thrown = typeid(failure);
+        }
+        EXPECT_EQ(thrown, c.type) << c.type.name();
+    }
 }
 
 TEST(BackgroundLoader, ReadsRealFilesWithTheDocumentLoader)

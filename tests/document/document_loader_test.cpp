@@ -2,11 +2,13 @@
 #include "document/document_loader.h"
 #include "document_fixtures.h"
 #include "engine/address_recognizer.h"
+#include "support/unprivileged_user.h"
 #include "zip_builder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -118,6 +120,25 @@ TEST(DocumentLoader, ALargeFileIsReadWholeAndInOrder)
     EXPECT_TRUE(document.text == content);
 }
 
+// Files under /proc report size 0 and have content; an empty file stays empty.
+TEST(DocumentLoader, AFileThatReportsSizeZeroIsReadToItsEnd)
+{
+    const DocumentText status = loadDocumentText("/proc/self/status");
+    ASSERT_TRUE(status.ok) << status.error;
+    EXPECT_TRUE(status.text.starts_with("Name:\t")) << status.text;
+    EXPECT_NE(status.text.find("\nPid:\t" + std::to_string(::getpid()) + "\n"), std::string::npos);
+    // Longer than a first read takes.
+    const DocumentText maps = loadDocumentText("/proc/self/smaps");
+    ASSERT_TRUE(maps.ok) << maps.error;
+    EXPECT_GT(maps.text.size(), 64u * 1024);
+    EXPECT_TRUE(maps.text.ends_with("\n"));
+
+    TemporaryFolder folder;
+    const DocumentText empty = loadDocumentText(folder.write("empty.txt", ""));
+    EXPECT_TRUE(empty.ok);
+    EXPECT_EQ(empty.text, "");
+}
+
 TEST(DocumentLoader, FilesThatCannotBeReadGiveTheirReason)
 {
     TemporaryFolder folder;
@@ -166,16 +187,25 @@ TEST(DocumentLoader, ALegacyDocumentThatMentionsEncryptionIsRead)
     EXPECT_EQ(addressesIn(document.text), std::set<std::string> {"help@example.org"});
 }
 
+// As a user the file's mode shuts out; as root, which may read any file, in a child process
+// acting as "nobody".
 TEST(DocumentLoader, UnreadableFileSaysPermissionDenied)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser may read any file";
+    const testing::TestUser user = testing::unprivilegedUser();
     TemporaryFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0711), 0);
     const std::string path = folder.write("secret.txt", "a@b.cd");
+    if (user.isOtherThanRunner) {
+        ASSERT_EQ(::chown(path.c_str(), user.uid, user.gid), 0);
+    }
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    const DocumentText document = loadDocumentText(path);
-    EXPECT_FALSE(document.ok);
-    EXPECT_EQ(document.error, "Permission denied.");
+
+    const std::optional<std::string> result = testing::runAsUnprivilegedUser([&] {
+        const DocumentText document = loadDocumentText(path);
+        return document.ok ? "read: " + document.text : document.error;
+    });
+    ASSERT_TRUE(result.has_value()) << "the child could not act as the user";
+    EXPECT_EQ(*result, "Permission denied.");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <set>
 
 namespace tessaly::testing {
 namespace {
@@ -55,19 +56,39 @@ TEST_F(MainWindowTest, StoredColumnWidthIsReadInTwipsAndNonsenseGivesTheDefault)
     }
 }
 
-// The list has one column, so every stored position leaves it first and shown, and closing
-// stores that position again.
+// Settings that note every key read from them.
+class ReadNotingSettings final : public SettingsStore {
+public:
+    std::optional<std::string> value(std::string_view section, std::string_view key) const override
+    {
+        read.insert(std::string(section) + "/" + std::string(key));
+        return stored.value(section, key);
+    }
+    void setValue(std::string_view section, std::string_view key, std::string_view value) override
+    {
+        stored.setValue(section, key, value);
+    }
+
+    MemorySettings stored;
+    mutable std::set<std::string> read;
+};
+
+// The list has one column, so no stored position can move it: the window reads the position,
+// keeps the column first and shown whatever it says, and closing stores the column's real
+// position in place of anything else.
 TEST_F(MainWindowTest, StoredColumnPositionIsReadAndWrittenBack)
 {
-    for (const char* position : {"1", "2", "0", "-1", "x"}) {
-        settings_.values.clear();
-        settings_.setValue("Settings", "Col1", position);
-        openWindow();
-        const QHeaderView* header = child<QTreeView>("ListView1")->header();
+    for (const char* position : {"2", "0", "-1", "x", "1"}) {
+        ReadNotingSettings settings;
+        settings.setValue("Settings", "Col1", position);
+        Main window(AppServices {dialogs_, clipboard_, settings, printers_});
+        window.show();
+        EXPECT_TRUE(settings.read.contains("Settings/Col1")) << position;
+        const QHeaderView* header = window.findChild<QTreeView*>(QStringLiteral("ListView1"))->header();
         EXPECT_EQ(header->visualIndex(0), 0) << position;
         EXPECT_FALSE(header->isSectionHidden(0)) << position;
-        window_->close();
-        EXPECT_EQ(stored(settings_, "Col1"), "1") << position;
+        window.close();
+        EXPECT_EQ(stored(settings.stored, "Col1"), "1") << position;
     }
 }
 

@@ -4,7 +4,9 @@
 //   - a docx whose word/document.xml is about 100 MB against `unzip -p FILE word/document.xml`;
 //   - a 10 GiB zip bomb (a small docx whose document.xml inflates to 10 GiB);
 //   - markup bombs (1.5 GiB of empty paragraphs, written three ways), each also against
-//     `unzip -p`, once.
+//     `unzip -p`, once;
+//   - a 512 MiB attribute between two paragraphs, read by the fast scanner and (with a document type
+//     declaration) by expat.
 // office_package_bench --load FILE [--print] loads one file and reports (or prints) its text.
 #include "document/document_loader.h"
 
@@ -361,6 +363,22 @@ int main(int argc, char** argv)
         const fs::path file = work / ("markup-bomb-" + std::to_string(b + 1) + ".docx");
         writeDocx(file, block, (std::uint64_t {3} << 29) / block.size());
         markupBombFiles.emplace_back(markupBombs[b].first, file);
+    }
+    // 512 MiB of one attribute's value, 1 MiB a block.
+    const std::string attributeHead = "<w:p><w:r><w:t>before@a.example</w:t></w:r></w:p><w:p w:x=\"";
+    const std::string attributeTail = "\"><w:r><w:t>after@b.example</w:t></w:r></w:p>" + kWordTail;
+    std::vector<std::pair<const char*, fs::path>> attributeFiles = {
+        {"512 MiB attribute, fast scanner", work / "attribute.docx"},
+        {"512 MiB attribute, expat", work / "attribute-expat.docx"},
+    };
+    for (std::size_t f = 0; f < attributeFiles.size(); ++f) {
+        std::string head = kWordHead + attributeHead;
+        if (f == 1)
+            head.insert(head.find("?>") + 2, "<!DOCTYPE d>");
+        writeZip(attributeFiles[f].second,
+            {{"[Content_Types].xml", "<Types/>", "", 1, ""},
+                {"word/document.xml", head, std::string(1 << 20, 'A'), 512, attributeTail}});
+        markupBombFiles.push_back(attributeFiles[f]);
     }
     std::vector<fs::path> inputs {large, zipBomb};
     for (const auto& [name, file] : markupBombFiles)

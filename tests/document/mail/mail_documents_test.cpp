@@ -155,6 +155,25 @@ TEST(MailAndWebDocuments, AnAttachedPictureIsReadAsTheLoadReadsPictures)
         ::testing::Not(::testing::Contains("farid.novak@example.com")));
 }
 
+// A decoy hidden inside an address by the page's sheet is read neither from a web page nor from the
+// HTML part of a message.
+TEST(MailAndWebDocuments, HiddenDecoysAreNotReadIntoAddresses)
+{
+    const std::string page = "<html><head><style>.d { display: none }</style></head><body>"
+                             "<p>Write to jo<span class=\"d\">xyz</span>hn@example.org or "
+                             "an<b style=\"display:none\">xyz</b>na@example.org</p></body></html>";
+    TemporaryFolder folder;
+    const std::string message = "From: a@example.net\nSubject: contacts\nMIME-Version: 1.0\n"
+                                "Content-Type: multipart/alternative; boundary=\"b\"\n\n"
+                                "--b\nContent-Type: text/html; charset=utf-8\n\n"
+        + page + "\n--b--\n";
+    for (const std::string& path : {folder.write("page.html", page), folder.write("message.eml", message)}) {
+        const std::vector<std::string> found = addressesIn(loadDocumentText(path).text);
+        EXPECT_THAT(found, ::testing::IsSupersetOf({"john@example.org", "anna@example.org"})) << path;
+        EXPECT_THAT(found, ::testing::Not(::testing::Contains(::testing::HasSubstr("xyz")))) << path;
+    }
+}
+
 TEST(MailAndWebDocuments, DecodedTextPastTheLimitIsLeftOutAndSaidSo)
 {
     const std::string path = (testing::documentFixtures() / "mailbox-quoted-from.mbox").string();

@@ -4,6 +4,7 @@
 #include "document/document_format.h"
 #include "document/document_loader.h"
 #include "document/ocr/ocr_engine.h"
+#include "document/ocr/ocr_pages.h"
 #include "document/ocr/ocr_text.h"
 #include "document/ocr/picture_text.h"
 #include "engine/address_recognizer.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -250,6 +252,17 @@ TEST(OcrLoad, ACancelledLoadFailsAsCancelled)
     stopped.progress = [&](int, int) { stop.request_stop(); };
     const DocumentText duringPdf = loadDocumentText(scan("mixed.pdf").string(), stopped);
     EXPECT_TRUE(duringPdf.cancelled);
+}
+
+// A page whose picture needs more memory than there is, on any of the reading threads, reaches
+// the caller as the exception, which the loader turns into its message, instead of ending the
+// program from a helper thread.
+TEST(OcrLoad, APageThatRunsOutOfMemoryOnAnyThreadReachesTheCaller)
+{
+    const OcrPageSource failing = [](int) -> OcrPage { throw std::bad_alloc(); };
+    EXPECT_THROW(readPagesByOcr(
+                     8, [&] { return failing; }, LoadOptions {}),
+        std::bad_alloc);
 }
 
 std::size_t threadsOfThisProcess()

@@ -95,7 +95,7 @@ TEST(OfficeOpenXmlScanner, MalformedPartsAreRecognisedAndKeepTheTextBefore)
         {"nothing", "", ""},
         {"a tag in an attribute's place", "<d><t a=\"1\" <b>x</t></d>", ""},
         {"a repeated group closing an element opened before it",
-            "<d><w:p>" + repeated("</w:p><w:r>", 1000) + "</d>", "\n"},
+            "<d xmlns:w=\"w\"><w:p>" + repeated("</w:p><w:r>", 1000) + "</d>", "\n"},
     };
     for (const Case& c : cases) {
         for (const std::size_t chunkSize : {std::size_t {1}, std::size_t {1} << 20}) {
@@ -259,12 +259,143 @@ TEST(OfficeOpenXmlScanner, StopsAtTheTextLimitInARunOfRepeats)
         {"<w:p><w:r><w:tab/><w:t>ab</w:t></w:r></w:p>", repeated("\tab\n", 250)},
     };
     for (const Case& c : cases) {
-        const std::string xml = "<d><w:t>" + repeated(c.repeated, 1000) + "</w:t></d>";
+        const std::string xml = "<d xmlns:w=\"w\"><w:t>" + repeated(c.repeated, 1000) + "</w:t></d>";
         for (const std::size_t chunkSize : {std::size_t {4096}, xml.size()}) {
             const Read read = readInChunks(xml, chunkSize, 1000);
             EXPECT_EQ(read.status, Status::TooMuchText) << c.repeated << ", chunks of " << chunkSize;
             EXPECT_EQ(read.text, c.text) << c.repeated << ", chunks of " << chunkSize;
         }
+    }
+}
+
+// The text and status of a part as the full XML parser gives them: a document type declaration in
+// the first chunk sends a part to it.
+Read fullParserRead(std::string xml)
+{
+    if (xml.find("<!DOCTYPE") == std::string::npos) {
+        const std::size_t afterDeclaration = xml.starts_with("<?xml") ? xml.find("?>") + 2 : 0;
+        xml.insert(afterDeclaration, "<!DOCTYPE d>");
+    }
+    Read read {Status::Ok, {}};
+    OfficeXmlText part(OfficeXmlDialect::OfficeOpenXml, read.text, 1 << 20);
+    part.feed(xml);
+    switch (part.finish()) {
+    case OfficeXmlText::Status::Ok:
+        read.status = Status::Ok;
+        break;
+    case OfficeXmlText::Status::Malformed:
+        read.status = Status::Malformed;
+        break;
+    case OfficeXmlText::Status::TooMuchText:
+        read.status = Status::TooMuchText;
+        break;
+    }
+    return read;
+}
+
+// Where the scanner and an XML parser could part: each part gives the scanner what it gives expat,
+// status and text, wherever the chunks are cut.
+TEST(OfficeOpenXmlScanner, GivesWhatTheFullParserGivesOnCraftedParts)
+{
+    constexpr const char* kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    struct Case {
+        const char* name;
+        std::string xml;
+        Status status;
+        std::string text; // what both give
+    };
+    const Case cases[] = {
+        {"line ends in a character data section", "<d><t><![CDATA[a\r\nb\rc\n\r]]>\nd</t></d>", Status::Ok,
+            "a\nb\nc\n\n\nd"},
+        {"references with more than eight digits", "<d><t>&#0000000064;&#x00000000041;</t></d>", Status::Ok,
+            "@A"},
+        {"a reference past the last character", "<d><t>a&#1114112;</t></d>", Status::Malformed, "a"},
+        {"a reference that overflows", "<d><t>a&#99999999999999999999;</t></d>", Status::Malformed, "a"},
+        {"a hexadecimal reference that overflows", "<d><t>a&#x100000000000041;</t></d>", Status::Malformed,
+            "a"},
+        {"a document type after the root", "<d><p><t>a</t></p></d><!DOCTYPE d>", Status::Malformed, "a\n"},
+        {"a document type inside the root", "<d><p><t>a</t></p><!DOCTYPE d><t>b</t></d>", Status::Malformed,
+            "a\n"},
+        {"a prefix bound to the text's namespace",
+            std::string("<w:d xmlns:w=\"") + kWordNamespace + "\"><w:p><x:t xmlns:x=\"" + kWordNamespace
+                + "\">a</x:t></w:p></w:d>",
+            Status::Ok, "a\n"},
+        {"a prefix bound to another namespace", "<d xmlns:x=\"urn:other\"><x:p><x:t>a</x:t></x:p></d>",
+            Status::Ok, "a\n"},
+        {"the xml prefix, bound without a declaration", "<d><t xml:space=\"preserve\"> a </t></d>",
+            Status::Ok, " a "},
+        {"a prefix declared after its use in the same tag",
+            "<d><p><x:t y:a=\"1\" xmlns:y=\"u\" xmlns:x=\"v\">a</x:t></p></d>", Status::Ok, "a\n"},
+        {"an element prefix bound nowhere", "<d><p><t>a</t></p><x:t>b</x:t></d>", Status::Malformed, "a\n"},
+        {"an attribute prefix bound nowhere", "<d><p><t>a</t></p><t y:a=\"1\">b</t></d>", Status::Malformed,
+            "a\n"},
+        {"a prefix used after its element closed",
+            "<d><p xmlns:x=\"u\"><x:t>a</x:t></p><p><x:t>b</x:t></p></d>", Status::Malformed, "a\n"},
+        {"a name with two colons", "<d xmlns:a=\"u\"><p><t>a</t></p><a:b:t>b</a:b:t></d>", Status::Malformed,
+            "a\n"},
+        {"an attribute name with two colons", "<d xmlns:a=\"u\"><p><t>a</t></p><t a:b:c=\"1\">b</t></d>",
+            Status::Malformed, "a\n"},
+        {"an empty prefix", "<d><p><t>a</t></p><:t>b</:t></d>", Status::Malformed, "a\n"},
+        {"an empty local name", "<d xmlns:x=\"u\"><p><t>a</t></p><x:>b</x:></d>", Status::Malformed, "a\n"},
+        // Long attribute values, which the scanner passes over unless it reads them.
+        {"a long namespace value", "<d xmlns:x=\"" + std::string(100'000, 'u') + "\"><p><x:t>a</x:t></p></d>",
+            Status::Ok, "a\n"},
+        {"a long value holding the other quote",
+            "<d><p a='" + std::string(100'000, '"') + "'><t>a</t></p></d>", Status::Ok, "a\n"},
+        {"a long hyperlink target",
+            "<Relationships><Relationship Type=\"http://x/hyperlink\" Target=\"mailto:"
+                + std::string(100'000, 'a') + "@b.cd\"/></Relationships>",
+            Status::Ok, "mailto:" + std::string(100'000, 'a') + "@b.cd\n"},
+        {"a long value never closed", "<d><p><t>a</t></p><p a=\"" + std::string(100'000, 'v'),
+            Status::Malformed, "a\n"},
+        {"a prefix declared with no namespace", "<d><p><t>a</t></p><p xmlns:x=\"\"><t>b</t></p></d>",
+            Status::Malformed, "a\n"},
+    };
+    for (const Case& c : cases) {
+        const Read parsed = fullParserRead(c.xml);
+        EXPECT_EQ(parsed.status, c.status) << c.name << ", expat";
+        EXPECT_EQ(parsed.text, c.text) << c.name << ", expat";
+        for (const std::size_t chunkSize : {std::size_t {1}, std::size_t {5}, c.xml.size()}) {
+            const Read read = readInChunks(c.xml, chunkSize);
+            EXPECT_EQ(read.status, parsed.status) << c.name << ", chunks of " << chunkSize;
+            EXPECT_EQ(read.text, parsed.text) << c.name << ", chunks of " << chunkSize;
+        }
+    }
+}
+
+// A token megabytes long (an attribute, a comment) fed in small chunks gives the text around it,
+// through the full parser (a document type sends an Office Open XML part there; OpenDocument always
+// goes there) as through the scanner. The full parser used to read such a token again from its start
+// with every chunk.
+TEST(OfficeOpenXmlScanner, ALongTokenInSmallChunksGivesTheTextAroundIt)
+{
+    const std::string filler(2 << 20, 'x');
+    struct Case {
+        OfficeXmlDialect dialect;
+        std::string xml;
+        std::string text;
+    };
+    const std::string word = "<w:document xmlns:w=\"w\"><w:p><w:t>before@a.example</w:t></w:p><w:p w:x=\""
+        + filler + "\"><w:t>after@b.example</w:t></w:p><!--" + filler
+        + "--><w:p><w:t>last@c.example</w:t></w:p></w:document>";
+    const std::string odf
+        = "<office:document-content xmlns:office=\"o\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><text:p>before@a.example</text:p>"
+          "<text:p text:x=\""
+        + filler + "\">after@b.example</text:p></office:document-content>";
+    const Case cases[] = {
+        {OfficeXmlDialect::OfficeOpenXml, word, "before@a.example\nafter@b.example\nlast@c.example\n"},
+        {OfficeXmlDialect::OfficeOpenXml, "<!DOCTYPE d>" + word,
+            "before@a.example\nafter@b.example\nlast@c.example\n"},
+        {OfficeXmlDialect::OpenDocument, odf, "before@a.example\nafter@b.example\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        OfficeXmlText part(c.dialect, text, 1 << 20);
+        for (std::size_t at = 0; at < c.xml.size(); at += 1024)
+            ASSERT_TRUE(part.feed(std::string_view(c.xml).substr(at, 1024))) << c.xml.substr(0, 30);
+        EXPECT_EQ(part.finish(), OfficeXmlText::Status::Ok) << c.xml.substr(0, 30);
+        EXPECT_EQ(text, c.text) << c.xml.substr(0, 30);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <zlib.h>
 
 namespace tessaly {
 namespace {
@@ -253,6 +254,94 @@ TEST(OfficePackageText, ADamagedPartKeepsTheTextBeforeTheDamageWithAWarning)
             << c.name << ": the other parts are read";
         EXPECT_EQ(document->text.find("last@b.example"), std::string::npos) << c.name;
     }
+}
+
+// The local entries a writer that streams (and so gives each entry's sizes after its data) puts
+// before its central directory, which is left out here as a cut would lose it.
+std::string streamedEntries(const ZipEntries& entries)
+{
+    const auto put16 = [](std::string& out, unsigned value) {
+        out += static_cast<char>(value & 0xFF);
+        out += static_cast<char>((value >> 8) & 0xFF);
+    };
+    const auto put32 = [&](std::string& out, unsigned long value) {
+        put16(out, static_cast<unsigned>(value & 0xFFFF));
+        put16(out, static_cast<unsigned>((value >> 16) & 0xFFFF));
+    };
+    std::string zip;
+    for (const auto& [name, content] : entries) {
+        z_stream stream {};
+        deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        std::string data(deflateBound(&stream, content.size()), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+        stream.avail_in = static_cast<uInt>(content.size());
+        stream.next_out = reinterpret_cast<Bytef*>(data.data());
+        stream.avail_out = static_cast<uInt>(data.size());
+        deflate(&stream, Z_FINISH);
+        data.resize(stream.total_out);
+        deflateEnd(&stream);
+        const unsigned long crc
+            = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+        zip += "PK\x03\x04";
+        put16(zip, 20);
+        put16(zip, 8); // sizes and checksum after the data
+        put16(zip, 8); // deflated
+        put32(zip, 0); // time and date
+        put32(zip, 0);
+        put32(zip, 0);
+        put32(zip, 0);
+        put16(zip, static_cast<unsigned>(name.size()));
+        put16(zip, 0);
+        zip += name + data + "PK\x07\x08";
+        put32(zip, crc);
+        put32(zip, data.size());
+        put32(zip, content.size());
+    }
+    return zip;
+}
+
+// A package cut short has no central directory: its parts are found by their local headers, and
+// the text up to the cut is kept with a warning.
+TEST(OfficePackageText, APackageCutShortKeepsTheTextBeforeTheCut)
+{
+    const std::pair<std::string, std::string> links {"word/_rels/document.xml.rels",
+        "<Relationships><Relationship Type=\"http://x/hyperlink\" Target=\"mailto:link@c.example\"/>"
+        "</Relationships>"};
+    const std::string whole = makeZip({kContentTypes,
+        {"word/document.xml",
+            word("<w:p><w:r><w:t>first@a.example</w:t></w:r></w:p>" + paragraphsOfNoise(20'000)
+                + "<w:p><w:r><w:t>last@b.example</w:t></w:r></w:p>")},
+        links});
+    struct Case {
+        const char* name;
+        std::size_t kept;
+        bool lastKept;
+    };
+    const Case cases[] = {
+        {"cut in the middle of the body", whole.size() / 2, false},
+        {"only the end of the central directory lost", whole.size() - 10, true},
+    };
+    for (const Case& c : cases) {
+        const std::optional<DocumentText> document = officePackageText(whole.substr(0, c.kept));
+        ASSERT_TRUE(document) << c.name;
+        EXPECT_TRUE(document->ok) << c.name << ": " << document->error;
+        EXPECT_EQ(document->warning, kArchiveDamagedWarning) << c.name;
+        EXPECT_TRUE(document->text.starts_with("first@a.example\n")) << c.name;
+        EXPECT_EQ(document->text.find("last@b.example") != std::string::npos, c.lastKept) << c.name;
+        EXPECT_EQ(document->text.ends_with("mailto:link@c.example\n"), c.lastKept) << c.name;
+    }
+    // Entries whose sizes follow their data end where the next entry starts.
+    const std::optional<DocumentText> streamed = officePackageText(streamedEntries({kContentTypes,
+        {"word/document.xml", word("<w:p><w:r><w:t>only@d.example</w:t></w:r></w:p>")}, links}));
+    ASSERT_TRUE(streamed);
+    EXPECT_TRUE(streamed->ok) << streamed->error;
+    EXPECT_EQ(streamed->text, "only@d.example\nmailto:link@c.example\n");
+    EXPECT_EQ(streamed->warning, kArchiveDamagedWarning);
+    // Cut before any text: an error, as before.
+    const std::optional<DocumentText> nothing = officePackageText(whole.substr(0, 100));
+    ASSERT_TRUE(nothing);
+    EXPECT_FALSE(nothing->ok);
+    EXPECT_EQ(nothing->error, kArchiveDamagedError);
 }
 
 } // namespace
