@@ -196,8 +196,10 @@ Receipt receiveFrame(int socket, std::string& frame, int* fd)
 {
     if (fd != nullptr)
         *fd = -1;
-    frame.resize(kMaxFrame + 1);
-    iovec part {frame.data(), frame.size()};
+    // Received into a buffer of the thread's own, then copied as long as it is: a string sized
+    // for the largest frame would be filled with zeros for every small one.
+    thread_local char buffer[kMaxFrame + 1];
+    iovec part {buffer, sizeof(buffer)};
     msghdr message {};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
@@ -214,7 +216,7 @@ Receipt receiveFrame(int socket, std::string& frame, int* fd)
         frame.clear();
         return errno == ECONNRESET ? Receipt::Closed : Receipt::Failed;
     }
-    frame.resize(static_cast<std::size_t>(got));
+    frame.assign(buffer, static_cast<std::size_t>(got));
     if (got == 0)
         return Receipt::Closed;
     // Without a control buffer the kernel closes any descriptors sent along; with one, a

@@ -51,8 +51,11 @@ DocumentText readDocument(int socket, int fd, const Request& request)
     FileBytes file = readOpenRegularFile(fd);
     if (!file.ok)
         return documentFailure(std::move(file.error));
+    // Worth a message only where reading took a while.
+    constexpr std::uint64_t kLargeDocument = std::uint64_t {1} << 20;
     const std::uint64_t size = file.bytes.size();
-    sendFrame(socket, encode(Progress {ProgressKind::Bytes, size, size}));
+    if (size >= kLargeDocument)
+        sendFrame(socket, encode(Progress {ProgressKind::Bytes, size, size}));
     actOnTestFault(file.bytes);
 
     LoadOptions options;
