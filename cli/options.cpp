@@ -1,13 +1,35 @@
 #include "cli/options.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 namespace tessaly::cli {
 namespace {
 
 // The options that take a value, by their long name.
-enum class Valued { None, Domain, Format, FilesFrom, Jobs };
+enum class Valued { None, Domain, Format, FilesFrom, Jobs, MaxUnpacked, MaxMembers, MaxDepth, MaxRatio };
+
+// A positive count, or a size with an optional K, M or G suffix (powers of 1024).
+std::optional<std::uint64_t> parseAmount(std::string_view value, bool size)
+{
+    std::uint64_t unit = 1;
+    if (size && !value.empty()) {
+        const char last = value.back();
+        unit = last == 'K' || last == 'k' ? 1u << 10
+            : last == 'M' || last == 'm'  ? 1u << 20
+            : last == 'G' || last == 'g'  ? 1u << 30
+                                          : 1;
+        if (unit != 1)
+            value.remove_suffix(1);
+    }
+    std::uint64_t amount = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), amount);
+    if (error != std::errc() || end != value.data() + value.size() || amount == 0
+        || amount > (UINT64_MAX >> 30))
+        return std::nullopt;
+    return amount * unit;
+}
 
 std::optional<UsageError> setValue(Options& options, Valued which, std::string_view value)
 {
@@ -36,6 +58,24 @@ std::optional<UsageError> setValue(Options& options, Valued which, std::string_v
         options.jobs = jobs;
         break;
     }
+    case Valued::MaxUnpacked:
+    case Valued::MaxMembers:
+    case Valued::MaxDepth:
+    case Valued::MaxRatio: {
+        const std::optional<std::uint64_t> amount = parseAmount(value, which == Valued::MaxUnpacked);
+        if (!amount || (which == Valued::MaxDepth && *amount > 64))
+            return UsageError {"invalid limit '" + std::string(value) + "'"};
+        UnpackLimits& limits = options.unpackLimits;
+        if (which == Valued::MaxUnpacked)
+            limits.maxUnpackedBytes = *amount;
+        else if (which == Valued::MaxMembers)
+            limits.maxMembers = *amount;
+        else if (which == Valued::MaxDepth)
+            limits.maxDepth = static_cast<int>(*amount);
+        else
+            limits.maxRatio = *amount;
+        break;
+    }
     case Valued::None:
         break;
     }
@@ -52,6 +92,14 @@ Valued longValued(std::string_view name)
         return Valued::FilesFrom;
     if (name == "jobs")
         return Valued::Jobs;
+    if (name == "max-unpacked")
+        return Valued::MaxUnpacked;
+    if (name == "max-members")
+        return Valued::MaxMembers;
+    if (name == "max-depth")
+        return Valued::MaxDepth;
+    if (name == "max-ratio")
+        return Valued::MaxRatio;
     return Valued::None;
 }
 
@@ -65,6 +113,10 @@ bool setLongFlag(Options& options, std::string_view name)
         options.nulSeparated = true;
     else if (name == "no-ocr")
         options.readByOcr = false;
+    else if (name == "no-archives")
+        options.readArchives = false;
+    else if (name == "verbose")
+        options.verbose = true;
     else if (name == "quiet" || name == "silent")
         options.quiet = true;
     else if (name == "version")
@@ -177,8 +229,11 @@ std::string helpText()
 Print the e-mail addresses found in documents, each distinct address once, in the
 order found (letter case is ignored when comparing; the first spelling is kept).
 A PATH is a document (plain text, HTML, RTF, PDF, Word, Excel, OpenDocument,
-Office Open XML, or a picture: PNG, JPEG, TIFF, BMP, GIF, WebP) or a folder, which is
-read recursively without following symbolic links. With no PATH, or when PATH is -,
+Office Open XML, mail, or a picture: PNG, JPEG, TIFF, BMP, GIF, WebP), an archive or
+compressed file (zip, tar, 7z, cpio, ar, ISO 9660; gzip, bzip2, xz, lzip, zstd),
+whose members are read as documents and named ARCHIVE//MEMBER, or a folder, which is
+read recursively without following symbolic links; a folder's files that hold no
+text are skipped. With no PATH, or when PATH is -,
 standard input is read. Pictures and PDF pages without text are read by OCR, which
 can miss or misread characters.
 
@@ -196,6 +251,14 @@ Options:
   -j, --jobs=N           read N documents at once (default: the number of processors)
       --no-ocr           skip pictures and PDF pages without text instead of reading
                          them by OCR (which takes seconds a page)
+      --no-archives      read archives and compressed files as plain files
+      --max-unpacked=SIZE  stop unpacking a document's archives after SIZE bytes in
+                         all (K, M or G suffix; default 1G)
+      --max-members=N    stop reading an archive after N members (default 100000)
+      --max-depth=N      read documents inside documents N deep (default 8)
+      --max-ratio=N      stop unpacking past N times the document's size, once more
+                         than 16 MiB are unpacked (default 100)
+      --verbose          name the files of a folder that hold no text
   -q, --quiet            print nothing; the exit status says whether an address was found
   -h, --help             show this help and exit
       --version          show the version and exit

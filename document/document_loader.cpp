@@ -1,5 +1,6 @@
 #include "document/document_loader.h"
 
+#include "document/archive/archive_reader.h"
 #include "document/document_format.h"
 #include "document/file_reader.h"
 #include "document/mail/mbox_text.h"
@@ -13,11 +14,15 @@
 #include "document/text_encoding.h"
 #include "document/web/html_text.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <unistd.h>
+#include <vector>
 
 namespace tessaly {
 namespace {
@@ -39,23 +44,36 @@ DocumentText plainText(std::string bytes)
     return success(std::move(bytes));
 }
 
-// Documents attached to attached documents are followed this deep.
-constexpr int kMaxAttachmentDepth = 8;
-
 bool looksLikeText(std::string_view bytes)
 {
     return std::memchr(bytes.data(), '\0', std::min<std::size_t>(bytes.size(), 4096)) == nullptr;
 }
 
+// The format is told from a document's start; every signature lies within this many bytes.
+constexpr std::size_t kFormatSample = 64 * 1024;
+// A long load names at most this many members that could not be read.
+constexpr std::size_t kMaxNamedProblems = 20;
+
+void appendPackedDocument(
+    std::string_view bytes, int depth, const LoadOptions& options, UnpackBudget& budget, ReaderText& out);
+
 // Appends the text of a document found inside another one (an attachment, a uuencoded file).
-// `options` are the outer load's, without its progress, which counts the outer document's pages.
-void appendAttachedDocument(std::string_view bytes, int depth, const LoadOptions& options, ReaderText& out)
+// `options` are the outer load's, without its progress, which counts the outer document's pages;
+// `budget` is the top-level document's, shared by everything unpacked inside it.
+void appendAttachedDocument(
+    std::string_view bytes, int depth, const LoadOptions& options, UnpackBudget& budget, ReaderText& out)
 {
-    if (depth > kMaxAttachmentDepth || out.full() || options.cancelRequested())
+    if (depth > options.unpackLimits.maxDepth || out.full() || options.cancelRequested() || budget.spent())
         return;
-    const AttachedDocumentReader nested = [depth, &options](std::string_view inner, ReaderText& sink) {
-        appendAttachedDocument(inner, depth + 1, options, sink);
-    };
+    const AttachedDocumentReader nested
+        = [depth, &options, &budget](std::string_view inner, ReaderText& sink) {
+              appendAttachedDocument(inner, depth + 1, options, budget, sink);
+          };
+    if (options.readArchives && looksPacked(bytes)) {
+        appendPackedDocument(bytes, depth, options, budget, out);
+        out.lineBreak();
+        return;
+    }
     const DocumentFormat format = detectDocumentFormat(bytes);
     switch (format) {
     case DocumentFormat::Rtf:
@@ -83,6 +101,8 @@ void appendAttachedDocument(std::string_view bytes, int depth, const LoadOptions
             out.append(package->text);
         else if (package && package->error == kArchiveTooLargeError)
             out.markFull();
+        else if (!package && options.readArchives)
+            appendPackedDocument(bytes, depth, options, budget, out);
         break;
     }
     case DocumentFormat::Utf16LittleEndian:
@@ -134,13 +154,17 @@ DocumentText withReaderText(std::string text, std::uint64_t maxDecodedText,
     return result;
 }
 
-DocumentText convert(std::string bytes, const LoadOptions& options)
+// A document that is neither an archive nor a compressed file (a zip that is not an office package
+// gives std::nullopt), at `depth` inside the top-level one.
+std::optional<DocumentText> convert(
+    std::string bytes, const LoadOptions& options, UnpackBudget& budget, int depth)
 {
     LoadOptions attachedOptions = options;
     attachedOptions.progress = nullptr;
-    const AttachedDocumentReader attached = [&attachedOptions](std::string_view inner, ReaderText& sink) {
-        appendAttachedDocument(inner, 1, attachedOptions, sink);
-    };
+    const AttachedDocumentReader attached
+        = [&attachedOptions, &budget, depth](std::string_view inner, ReaderText& sink) {
+              appendAttachedDocument(inner, depth + 1, attachedOptions, budget, sink);
+          };
     const DocumentFormat format = detectDocumentFormat(bytes);
     switch (format) {
     case DocumentFormat::Rtf:
@@ -158,8 +182,11 @@ DocumentText convert(std::string bytes, const LoadOptions& options)
         return success(compoundFileText(bytes));
     case DocumentFormat::ZipArchive: {
         std::optional<DocumentText> package = officePackageText(bytes);
-        if (!package)
-            break; // another kind of archive: unrecognised
+        if (!package) {
+            if (options.readArchives)
+                return std::nullopt; // another kind of archive, read member by member
+            break;
+        }
         return std::move(*package);
     }
     case DocumentFormat::Utf16LittleEndian:
@@ -196,7 +223,245 @@ DocumentText convert(std::string bytes, const LoadOptions& options)
     return plainText(std::move(bytes));
 }
 
+// A load's parts gathered into one text, with a line break between parts so that no address runs
+// from one member into the next.
+class JoinedText final : public DocumentTextSink {
+public:
+    void beginPart(std::string_view) override
+    {
+        if (!text.empty() && text.back() != '\n')
+            text.push_back('\n');
+    }
+    void append(std::string_view piece) override { text.append(piece); }
+
+    std::string text;
+};
+
+// The members of an archive found inside a mail message join the message's decoded text.
+class DecodedTextSink final : public DocumentTextSink {
+public:
+    explicit DecodedTextSink(ReaderText& out)
+        : out_(out)
+    {
+    }
+    void beginPart(std::string_view) override { out_.lineBreak(); }
+    void append(std::string_view piece) override { out_.append(piece); }
+
+private:
+    ReaderText& out_;
+};
+
+std::string memberPath(const std::string& archive, const std::string& member)
+{
+    if (member.empty())
+        return archive;
+    if (archive.empty())
+        return member;
+    std::string path = archive;
+    path.append(kMemberSeparator);
+    path.append(member);
+    return path;
+}
+
+// Reads archives and compressed files member by member, each member as if it were a file of its
+// own, into one sink; what could not be read is kept, named, for one warning.
+class PackedWalk {
+public:
+    PackedWalk(const LoadOptions& options, UnpackBudget& budget, DocumentTextSink& sink)
+        : options_(options)
+        , budget_(budget)
+        , sink_(sink)
+    {
+        options_.progress = nullptr; // it counts the pages of one document, not of its members
+    }
+
+    // Reads the archive or compressed file `input`, named `name` (empty for the top-level
+    // document), `depth` documents deep; false when it is neither.
+    bool readPacked(const ArchiveInput& input, const std::string& name, int depth)
+    {
+        const ArchiveReading reading = readArchive(
+            input, budget_, [this] { return options_.cancelRequested(); },
+            [&](ArchiveMember& member) { readMember(member, memberPath(name, member.name()), depth + 1); });
+        for (const ArchiveProblem& problem : reading.problems)
+            note(memberPath(name, problem.member), problem.reason);
+        return reading.recognised;
+    }
+
+    // The problems met, one a line, each naming its member.
+    std::string warning() const
+    {
+        std::string text;
+        for (const std::string& line : problems_) {
+            if (!text.empty())
+                text.push_back('\n');
+            text += line;
+        }
+        if (unnamed_ > 0)
+            text += "\n" + std::to_string(unnamed_) + " more members could not be read.";
+        return text;
+    }
+
+private:
+    void note(const std::string& name, std::string_view reason)
+    {
+        if (problems_.size() >= kMaxNamedProblems) {
+            ++unnamed_;
+            return;
+        }
+        problems_.push_back(name.empty() ? std::string(reason) : name + ": " + std::string(reason));
+    }
+
+    void readMember(ArchiveMember& member, const std::string& name, int depth)
+    {
+        if (depth > options_.unpackLimits.maxDepth) {
+            note(name,
+                "it lies more than " + std::to_string(options_.unpackLimits.maxDepth)
+                    + " documents deep and was skipped");
+            return;
+        }
+        std::string head;
+        while (head.size() < kFormatSample) {
+            const std::string_view block = member.next();
+            if (block.empty())
+                break;
+            head.append(block);
+        }
+        if (!looksPacked(head) && detectDocumentFormat(head) == DocumentFormat::PlainText) {
+            // Plain text goes on as it is unpacked, never whole; a member with zero bytes in its
+            // first block is binary, which holds no text.
+            if (!looksLikeText(head))
+                return;
+            sink_.beginPart(name);
+            sink_.append(std::string_view(head).starts_with(kUtf8Bom)
+                    ? std::string_view(head).substr(kUtf8Bom.size())
+                    : std::string_view(head));
+            for (std::string_view block = member.next(); !block.empty() && !options_.cancelRequested();
+                 block = member.next())
+                sink_.append(block);
+            return;
+        }
+        for (std::string_view block = member.next(); !block.empty(); block = member.next())
+            head.append(block);
+        readWhole(std::move(head), name, depth);
+    }
+
+    void readWhole(std::string bytes, const std::string& name, int depth)
+    {
+        if (looksPacked(bytes)) {
+            if (!readPacked(ArchiveInput {bytes}, name, depth))
+                note(name, "it is damaged and was skipped");
+            return;
+        }
+        if (detectDocumentFormat(bytes) == DocumentFormat::ZipArchive) {
+            std::optional<DocumentText> package = officePackageText(bytes);
+            if (package)
+                show(std::move(*package), name);
+            else if (!readPacked(ArchiveInput {bytes}, name, depth))
+                note(name, "it is damaged and was skipped");
+            return;
+        }
+        std::optional<DocumentText> text = convert(std::move(bytes), options_, budget_, depth);
+        if (text)
+            show(std::move(*text), name);
+    }
+
+    void show(DocumentText text, const std::string& name)
+    {
+        if (text.ok) {
+            sink_.beginPart(name);
+            sink_.append(text.text);
+            if (!text.warning.empty())
+                note(name, text.warning);
+        } else if (!text.cancelled && text.error != kNoReadableTextError) {
+            // Pictures without text are no trouble: most members of an archive of photos are such.
+            note(name, text.error);
+        }
+    }
+
+    LoadOptions options_;
+    UnpackBudget& budget_;
+    DocumentTextSink& sink_;
+    std::vector<std::string> problems_;
+    std::size_t unnamed_ = 0;
+};
+
+void appendPackedDocument(
+    std::string_view bytes, int depth, const LoadOptions& options, UnpackBudget& budget, ReaderText& out)
+{
+    DecodedTextSink sink(out);
+    PackedWalk walk(options, budget, sink);
+    walk.readPacked(ArchiveInput {bytes}, "", depth);
+}
+
+DocumentText cancelledLoad()
+{
+    DocumentText result = documentFailure(kLoadCancelledError);
+    result.cancelled = true;
+    return result;
+}
+
+// A top-level archive or compressed file; std::nullopt when it is neither after all.
+std::optional<DocumentText> readPackedDocument(
+    const ArchiveInput& input, const LoadOptions& options, DocumentTextSink& sink)
+{
+    UnpackBudget budget(options.unpackLimits);
+    if (input.fd < 0)
+        budget.addPacked(input.bytes.size()); // a stream counts its bytes as they are read
+    PackedWalk walk(options, budget, sink);
+    if (!walk.readPacked(input, "", 0))
+        return std::nullopt;
+    if (options.cancelRequested())
+        return cancelledLoad();
+    DocumentText result = success({});
+    result.warning = walk.warning();
+    return result;
+}
+
+// A document in memory, its text handed to `sink`.
+DocumentText readIntoSink(std::string bytes, const LoadOptions& options, DocumentTextSink& sink)
+{
+    if (options.readArchives && looksPacked(bytes)) {
+        if (std::optional<DocumentText> packed = readPackedDocument(ArchiveInput {bytes}, options, sink))
+            return std::move(*packed);
+    }
+    std::optional<DocumentText> text;
+    if (options.readArchives && detectDocumentFormat(bytes) == DocumentFormat::ZipArchive) {
+        text = officePackageText(bytes);
+        if (!text) {
+            if (std::optional<DocumentText> packed = readPackedDocument(ArchiveInput {bytes}, options, sink))
+                return std::move(*packed);
+            text = plainText(std::move(bytes));
+        }
+    } else {
+        UnpackBudget budget(options.unpackLimits);
+        budget.addPacked(bytes.size());
+        text = convert(std::move(bytes), options, budget, 0);
+    }
+    if (text->ok) {
+        sink.beginPart({});
+        sink.append(text->text);
+        text->text = {};
+    }
+    return std::move(*text);
+}
+
+DocumentText guarded(const std::function<DocumentText()>& load)
+{
+    try {
+        return load();
+    } catch (const std::bad_alloc&) {
+        return documentFailure(kOutOfMemoryError);
+    } catch (const std::length_error&) {
+        return documentFailure(kOutOfMemoryError);
+    }
+}
+
 } // namespace
+
+bool looksPacked(std::string_view head)
+{
+    return looksLikeCompressedStream(head) || looksLikeArchive(head);
+}
 
 DocumentText loadDocumentText(const std::string& path, const LoadOptions& options)
 {
@@ -208,13 +473,57 @@ DocumentText loadDocumentText(const std::string& path, const LoadOptions& option
 
 DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options)
 {
-    try {
-        return convert(std::move(bytes), options);
-    } catch (const std::bad_alloc&) {
-        return documentFailure(kOutOfMemoryError);
-    } catch (const std::length_error&) {
-        return documentFailure(kOutOfMemoryError);
-    }
+    return guarded([&] {
+        if (options.readArchives
+            && (looksPacked(bytes) || detectDocumentFormat(bytes) == DocumentFormat::ZipArchive)) {
+            JoinedText joined;
+            DocumentText result = readIntoSink(std::move(bytes), options, joined);
+            if (result.ok)
+                result.text = std::move(joined.text);
+            return result;
+        }
+        UnpackBudget budget(options.unpackLimits);
+        budget.addPacked(bytes.size());
+        return *convert(std::move(bytes), options, budget, 0);
+    });
+}
+
+DocumentText loadDocumentText(const std::string& path, const LoadOptions& options, DocumentTextSink& sink)
+{
+    FileBytes file = readRegularFile(path);
+    if (!file.ok)
+        return documentFailure(std::move(file.error));
+    return documentTextFromBytes(std::move(file.bytes), options, sink);
+}
+
+DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options, DocumentTextSink& sink)
+{
+    return guarded([&] { return readIntoSink(std::move(bytes), options, sink); });
+}
+
+DocumentText streamDocumentText(int fd, std::string head, const LoadOptions& options, DocumentTextSink& sink)
+{
+    return guarded([&] {
+        if (options.readArchives && looksLikeCompressedStream(head)) {
+            if (std::optional<DocumentText> packed
+                = readPackedDocument(ArchiveInput {head, fd}, options, sink))
+                return std::move(*packed);
+            return documentFailure("The compressed file is damaged.");
+        }
+        char block[64 * 1024];
+        while (true) {
+            const ssize_t got = ::read(fd, block, sizeof block);
+            if (got == 0)
+                break;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return documentFailure(describeFileError(errno));
+            }
+            head.append(block, static_cast<std::size_t>(got));
+        }
+        return readIntoSink(std::move(head), options, sink);
+    });
 }
 
 } // namespace tessaly
