@@ -54,8 +54,8 @@ constexpr std::size_t kFormatSample = 64 * 1024;
 // A long load names at most this many members that could not be read.
 constexpr std::size_t kMaxNamedProblems = 20;
 
-void appendPackedDocument(
-    std::string_view bytes, int depth, const LoadOptions& options, UnpackBudget& budget, ReaderText& out);
+void appendPackedDocument(std::string_view bytes, PackedKind kind, int depth, const LoadOptions& options,
+    UnpackBudget& budget, ReaderText& out);
 
 // Appends the text of a document found inside another one (an attachment, a uuencoded file).
 // `options` are the outer load's, without its progress, which counts the outer document's pages;
@@ -70,7 +70,7 @@ void appendAttachedDocument(
               appendAttachedDocument(inner, depth + 1, options, budget, sink);
           };
     if (options.readArchives && looksPacked(bytes)) {
-        appendPackedDocument(bytes, depth, options, budget, out);
+        appendPackedDocument(bytes, packedKind(bytes), depth, options, budget, out);
         out.lineBreak();
         return;
     }
@@ -102,7 +102,7 @@ void appendAttachedDocument(
         else if (package && package->error == kArchiveTooLargeError)
             out.markFull();
         else if (!package && options.readArchives)
-            appendPackedDocument(bytes, depth, options, budget, out);
+            appendPackedDocument(bytes, PackedKind::WholeArchive, depth, options, budget, out);
         break;
     }
     case DocumentFormat::Utf16LittleEndian:
@@ -277,10 +277,18 @@ public:
 
     // Reads the archive or compressed file `input`, named `name` (empty for the top-level
     // document), `depth` documents deep; false when it is neither.
-    bool readPacked(const ArchiveInput& input, const std::string& name, int depth)
+    bool readPacked(const ArchiveInput& input, PackedKind kind, const std::string& name, int depth)
     {
+        // A compressed file counts as a level too: a stream that unpacks to itself would
+        // otherwise be followed without end.
+        if (depth + 1 > options_.unpackLimits.maxDepth) {
+            note(name,
+                "its members lie more than " + std::to_string(options_.unpackLimits.maxDepth)
+                    + " documents deep and were skipped");
+            return true;
+        }
         const ArchiveReading reading = readArchive(
-            input, budget_, [this] { return options_.cancelRequested(); },
+            input, kind, budget_, [this] { return options_.cancelRequested(); },
             [&](ArchiveMember& member) { readMember(member, memberPath(name, member.name()), depth + 1); });
         for (const ArchiveProblem& problem : reading.problems)
             note(memberPath(name, problem.member), problem.reason);
@@ -313,12 +321,6 @@ private:
 
     void readMember(ArchiveMember& member, const std::string& name, int depth)
     {
-        if (depth > options_.unpackLimits.maxDepth) {
-            note(name,
-                "it lies more than " + std::to_string(options_.unpackLimits.maxDepth)
-                    + " documents deep and was skipped");
-            return;
-        }
         std::string head;
         while (head.size() < kFormatSample) {
             const std::string_view block = member.next();
@@ -326,15 +328,23 @@ private:
                 break;
             head.append(block);
         }
-        if (!looksPacked(head) && detectDocumentFormat(head) == DocumentFormat::PlainText) {
+        const PackedKind kind = packedKind(head);
+        if (kind == PackedKind::CompressedStream || kind == PackedKind::StreamedArchive) {
+            // Unpacked as it is read from the member, never whole.
+            if (!readPacked(ArchiveInput {head, [&member] { return member.next(); }}, kind, name, depth))
+                note(name, "it is damaged and was skipped");
+            return;
+        }
+        if (kind == PackedKind::None && detectDocumentFormat(head) == DocumentFormat::PlainText) {
             // Plain text goes on as it is unpacked, never whole; a member with zero bytes in its
             // first block is binary, which holds no text.
             if (!looksLikeText(head))
                 return;
             sink_.beginPart(name);
-            sink_.append(std::string_view(head).starts_with(kUtf8Bom)
-                    ? std::string_view(head).substr(kUtf8Bom.size())
-                    : std::string_view(head));
+            std::string_view first = head;
+            if (first.starts_with(kUtf8Bom))
+                first.remove_prefix(kUtf8Bom.size());
+            sink_.append(first);
             for (std::string_view block = member.next(); !block.empty() && !options_.cancelRequested();
                  block = member.next())
                 sink_.append(block);
@@ -347,16 +357,17 @@ private:
 
     void readWhole(std::string bytes, const std::string& name, int depth)
     {
-        if (looksPacked(bytes)) {
-            if (!readPacked(ArchiveInput {bytes}, name, depth))
-                note(name, "it is damaged and was skipped");
-            return;
-        }
-        if (detectDocumentFormat(bytes) == DocumentFormat::ZipArchive) {
+        PackedKind kind = packedKind(bytes);
+        if (kind == PackedKind::None && detectDocumentFormat(bytes) == DocumentFormat::ZipArchive) {
             std::optional<DocumentText> package = officePackageText(bytes);
-            if (package)
+            if (package) {
                 show(std::move(*package), name);
-            else if (!readPacked(ArchiveInput {bytes}, name, depth))
+                return;
+            }
+            kind = PackedKind::WholeArchive;
+        }
+        if (kind != PackedKind::None) {
+            if (!readPacked(ArchiveInput {bytes, {}}, kind, name, depth))
                 note(name, "it is damaged and was skipped");
             return;
         }
@@ -385,12 +396,12 @@ private:
     std::size_t unnamed_ = 0;
 };
 
-void appendPackedDocument(
-    std::string_view bytes, int depth, const LoadOptions& options, UnpackBudget& budget, ReaderText& out)
+void appendPackedDocument(std::string_view bytes, PackedKind kind, int depth, const LoadOptions& options,
+    UnpackBudget& budget, ReaderText& out)
 {
     DecodedTextSink sink(out);
     PackedWalk walk(options, budget, sink);
-    walk.readPacked(ArchiveInput {bytes}, "", depth);
+    walk.readPacked(ArchiveInput {bytes, {}}, kind, "", depth);
 }
 
 DocumentText cancelledLoad()
@@ -400,39 +411,60 @@ DocumentText cancelledLoad()
     return result;
 }
 
-// A top-level archive or compressed file; std::nullopt when it is neither after all.
+// A top-level archive or compressed file, whose bytes are `head` and then, when `fd` is open,
+// the rest of the descriptor's; std::nullopt when it is neither after all.
 std::optional<DocumentText> readPackedDocument(
-    const ArchiveInput& input, const LoadOptions& options, DocumentTextSink& sink)
+    std::string_view head, int fd, PackedKind kind, const LoadOptions& options, DocumentTextSink& sink)
 {
     UnpackBudget budget(options.unpackLimits);
-    if (input.fd < 0)
-        budget.addPacked(input.bytes.size()); // a stream counts its bytes as they are read
+    budget.addPacked(head.size());
+    ArchiveInput input {head, {}};
+    std::vector<char> block;
+    int readError = 0;
+    if (fd >= 0) {
+        block.resize(kFormatSample);
+        input.more = [&]() -> std::string_view {
+            while (readError == 0) {
+                const ssize_t got = ::read(fd, block.data(), block.size());
+                if (got >= 0) {
+                    budget.addPacked(static_cast<std::uint64_t>(got));
+                    return {block.data(), static_cast<std::size_t>(got)};
+                }
+                if (errno != EINTR)
+                    readError = errno;
+            }
+            return {};
+        };
+    }
     PackedWalk walk(options, budget, sink);
-    if (!walk.readPacked(input, "", 0))
+    if (!walk.readPacked(input, kind, "", 0))
         return std::nullopt;
     if (options.cancelRequested())
         return cancelledLoad();
     DocumentText result = success({});
     result.warning = walk.warning();
+    if (readError != 0)
+        result.warning = describeFileError(readError) + (result.warning.empty() ? "" : "\n" + result.warning);
     return result;
 }
 
 // A document in memory, its text handed to `sink`.
 DocumentText readIntoSink(std::string bytes, const LoadOptions& options, DocumentTextSink& sink)
 {
-    if (options.readArchives && looksPacked(bytes)) {
-        if (std::optional<DocumentText> packed = readPackedDocument(ArchiveInput {bytes}, options, sink))
-            return std::move(*packed);
-    }
+    PackedKind kind = options.readArchives ? packedKind(bytes) : PackedKind::None;
     std::optional<DocumentText> text;
-    if (options.readArchives && detectDocumentFormat(bytes) == DocumentFormat::ZipArchive) {
+    if (options.readArchives && kind == PackedKind::None
+        && detectDocumentFormat(bytes) == DocumentFormat::ZipArchive) {
         text = officePackageText(bytes);
-        if (!text) {
-            if (std::optional<DocumentText> packed = readPackedDocument(ArchiveInput {bytes}, options, sink))
-                return std::move(*packed);
-            text = plainText(std::move(bytes));
-        }
-    } else {
+        if (!text)
+            kind = PackedKind::WholeArchive;
+    }
+    if (kind != PackedKind::None) {
+        if (std::optional<DocumentText> packed = readPackedDocument(bytes, -1, kind, options, sink))
+            return std::move(*packed);
+        text = plainText(std::move(bytes)); // not what its start said: read as it is
+    }
+    if (!text) {
         UnpackBudget budget(options.unpackLimits);
         budget.addPacked(bytes.size());
         text = convert(std::move(bytes), options, budget, 0);
@@ -460,7 +492,7 @@ DocumentText guarded(const std::function<DocumentText()>& load)
 
 bool looksPacked(std::string_view head)
 {
-    return looksLikeCompressedStream(head) || looksLikeArchive(head);
+    return packedKind(head) != PackedKind::None;
 }
 
 DocumentText loadDocumentText(const std::string& path, const LoadOptions& options)
@@ -504,11 +536,12 @@ DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options
 DocumentText streamDocumentText(int fd, std::string head, const LoadOptions& options, DocumentTextSink& sink)
 {
     return guarded([&] {
-        if (options.readArchives && looksLikeCompressedStream(head)) {
-            if (std::optional<DocumentText> packed
-                = readPackedDocument(ArchiveInput {head, fd}, options, sink))
+        const PackedKind kind = options.readArchives ? packedKind(head) : PackedKind::None;
+        if (kind == PackedKind::CompressedStream || kind == PackedKind::StreamedArchive) {
+            if (std::optional<DocumentText> packed = readPackedDocument(head, fd, kind, options, sink))
                 return std::move(*packed);
-            return documentFailure("The compressed file is damaged.");
+            return documentFailure(kind == PackedKind::CompressedStream ? "The compressed file is damaged."
+                                                                        : "The archive is damaged.");
         }
         char block[64 * 1024];
         while (true) {

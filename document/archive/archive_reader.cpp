@@ -5,15 +5,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <array>
-#include <cerrno>
 #include <memory>
-#include <unistd.h>
 
 namespace tessaly {
 namespace {
-
-// Blocks read from a descriptor are this large.
-constexpr std::size_t kReadBlock = 64 * 1024;
 
 using FilterSupport = int (*)(struct archive*);
 
@@ -47,55 +42,52 @@ struct ArchiveDeleter {
 };
 using ArchiveHandle = std::unique_ptr<struct archive, ArchiveDeleter>;
 
-ArchiveHandle newReader()
+// A compressed stream is opened with the filters and the raw format alone, so that the document
+// inside (a tar, a zip that may be an office package, a mailbox) is told apart by the caller, as
+// for any file; an archive with its formats alone.
+ArchiveHandle newReader(PackedKind kind)
 {
     ArchiveHandle archive(archive_read_new());
     if (!archive)
         return archive;
-    for (const FilterSupport support : builtInFilters())
-        support(archive.get());
+    if (kind == PackedKind::CompressedStream) {
+        for (const FilterSupport support : builtInFilters())
+            support(archive.get());
+        archive_read_support_format_raw(archive.get());
+        return archive;
+    }
     archive_read_support_format_tar(archive.get());
     archive_read_support_format_zip(archive.get());
     archive_read_support_format_7zip(archive.get());
     archive_read_support_format_cpio(archive.get());
     archive_read_support_format_ar(archive.get());
     archive_read_support_format_iso9660(archive.get());
-    // A compressed file that is no archive: its one member is the document itself.
-    archive_read_support_format_raw(archive.get());
     return archive;
 }
 
-// The descriptor's bytes, after those already read; each block counts toward the ratio of
-// unpacked to packed bytes.
-struct DescriptorSource {
-    std::string_view head;
-    int fd;
-    UnpackBudget* budget;
-    std::array<char, kReadBlock> block {};
+// The input's first bytes, then the blocks its source gives.
+struct StreamSource {
+    std::string_view first;
+    const std::function<std::string_view()>* more;
 };
 
-la_ssize_t readFromDescriptor(struct archive* archive, void* data, const void** buffer)
+la_ssize_t readFromStream(struct archive*, void* data, const void** buffer)
 {
-    auto* source = static_cast<DescriptorSource*>(data);
-    if (!source->head.empty()) {
-        *buffer = source->head.data();
-        const auto size = static_cast<la_ssize_t>(source->head.size());
-        source->budget->addPacked(source->head.size());
-        source->head = {};
-        return size;
-    }
-    while (true) {
-        const ssize_t got = ::read(source->fd, source->block.data(), source->block.size());
-        if (got >= 0) {
-            *buffer = source->block.data();
-            source->budget->addPacked(static_cast<std::uint64_t>(got));
-            return got;
-        }
-        if (errno != EINTR) {
-            archive_set_error(archive, errno, "The file could not be read.");
-            return -1;
-        }
-    }
+    auto* source = static_cast<StreamSource*>(data);
+    std::string_view block = source->first;
+    source->first = {};
+    if (block.empty())
+        block = (*source->more)();
+    *buffer = block.data();
+    return static_cast<la_ssize_t>(block.size());
+}
+
+// Members of tar, cpio and ar archives are stored as they are: reading them unpacks nothing that
+// was not counted already (an ISO 9660 image can point many files at the same bytes, so it counts).
+bool storesMembersAsTheyAre(struct archive* archive)
+{
+    const int base = archive_format(archive) & ARCHIVE_FORMAT_BASE_MASK;
+    return base == ARCHIVE_FORMAT_TAR || base == ARCHIVE_FORMAT_CPIO || base == ARCHIVE_FORMAT_AR;
 }
 
 std::string errorText(struct archive* archive)
@@ -106,10 +98,11 @@ std::string errorText(struct archive* archive)
 
 class Member final : public ArchiveMember {
 public:
-    Member(struct archive* archive, std::string name, UnpackBudget& budget)
+    Member(struct archive* archive, std::string name, UnpackBudget& budget, bool counted)
         : archive_(archive)
         , name_(std::move(name))
         , budget_(budget)
+        , counted_(counted)
     {
     }
 
@@ -137,7 +130,7 @@ public:
             ended_ = true; // spent elsewhere, which said so
             return {};
         }
-        if (!budget_.take(size)) {
+        if (counted_ && !budget_.take(size)) {
             ended_ = true;
             problem_ = "reading stopped here: " + budget_.reason();
             return {};
@@ -152,22 +145,23 @@ private:
     struct archive* archive_;
     std::string name_;
     UnpackBudget& budget_;
+    bool counted_;
     bool ended_ = false;
     std::string problem_;
 };
 
 } // namespace
 
-ArchiveReading readArchive(const ArchiveInput& input, UnpackBudget& budget,
+ArchiveReading readArchive(const ArchiveInput& input, PackedKind kind, UnpackBudget& budget,
     const std::function<bool()>& cancelled, const std::function<void(ArchiveMember&)>& visit)
 {
     ArchiveReading reading;
-    ArchiveHandle archive = newReader();
+    ArchiveHandle archive = newReader(kind);
     if (!archive)
         return reading;
-    DescriptorSource source {input.bytes, input.fd, &budget};
-    const int opened = input.fd >= 0
-        ? archive_read_open(archive.get(), &source, nullptr, readFromDescriptor, nullptr)
+    StreamSource source {input.bytes, &input.more};
+    const int opened = input.more
+        ? archive_read_open(archive.get(), &source, nullptr, readFromStream, nullptr)
         : archive_read_open_memory(archive.get(), input.bytes.data(), input.bytes.size());
     if (opened != ARCHIVE_OK)
         return reading;
@@ -205,17 +199,14 @@ ArchiveReading readArchive(const ArchiveInput& input, UnpackBudget& budget,
             reading.problems.push_back({std::move(name), "it is encrypted and was skipped"});
             continue;
         }
-        Member member(archive.get(), std::move(name), budget);
+        Member member(archive.get(), std::move(name), budget, !storesMembersAsTheyAre(archive.get()));
         visit(member);
-        // What the visitor left unread is still unpacked to reach the next member of a
-        // compressed stream, so it counts; elsewhere it is skipped without unpacking.
-        if (!member.ended() && !budget.spent()) {
-            if (archive_filter_count(archive.get()) > 1) {
-                while (!member.next().empty()) { }
-            } else {
-                archive_read_data_skip(archive.get());
-            }
-        }
+        if (single)
+            break; // a compressed stream holds one document: what it left unread is never unpacked
+        // A member left unread is skipped: without unpacking where the archive allows it, else
+        // through the enclosing stream, which counts what it unpacks.
+        if (!member.ended() && !budget.spent())
+            archive_read_data_skip(archive.get());
         if (!member.problem().empty())
             reading.problems.push_back({member.name(), member.problem()});
         if (budget.spent())
@@ -224,9 +215,9 @@ ArchiveReading readArchive(const ArchiveInput& input, UnpackBudget& budget,
     return reading;
 }
 
-bool looksLikeCompressedStream(std::string_view bytes)
+PackedKind packedKind(std::string_view bytes)
 {
-    return bytes.starts_with("\x1F\x8B") // gzip
+    if (bytes.starts_with("\x1F\x8B") // gzip
         || (bytes.size() >= 10 && bytes.starts_with("BZh") && bytes[3] >= '1' && bytes[3] <= '9'
             && (bytes.substr(4, 6) == "\x31\x41\x59\x26\x53\x59"
                 || bytes.substr(4, 6) == "\x17\x72\x45\x38\x50\x90"))
@@ -234,23 +225,20 @@ bool looksLikeCompressedStream(std::string_view bytes)
                                               "7zXZ\0",
             6)) // xz
         || bytes.starts_with("LZIP") || bytes.starts_with("\x28\xB5\x2F\xFD") // zstd
-        || bytes.starts_with("\x1F\x9D"); // compress
-}
-
-bool looksLikeArchive(std::string_view bytes)
-{
+        || bytes.starts_with("\x1F\x9D")) // compress
+        return PackedKind::CompressedStream;
     constexpr std::size_t kTarMagic = 257;
-    constexpr std::size_t kIsoDescriptors[] = {0x8001, 0x8801, 0x9001};
-    if (bytes.starts_with("7z\xBC\xAF\x27\x1C") || bytes.starts_with("!<arch>\n")
-        || bytes.starts_with("070707") || bytes.starts_with("070701") || bytes.starts_with("070702"))
-        return true;
-    if (bytes.size() >= kTarMagic + 5 && bytes.substr(kTarMagic, 5) == "ustar")
-        return true;
-    for (const std::size_t at : kIsoDescriptors) {
+    if (bytes.starts_with("!<arch>\n") || bytes.starts_with("070707") || bytes.starts_with("070701")
+        || bytes.starts_with("070702")
+        || (bytes.size() >= kTarMagic + 5 && bytes.substr(kTarMagic, 5) == "ustar"))
+        return PackedKind::StreamedArchive;
+    if (bytes.starts_with("7z\xBC\xAF\x27\x1C"))
+        return PackedKind::WholeArchive;
+    for (const std::size_t at : {0x8001, 0x8801, 0x9001}) {
         if (bytes.size() >= at + 5 && bytes.substr(at, 5) == "CD001")
-            return true;
+            return PackedKind::WholeArchive;
     }
-    return false;
+    return PackedKind::None;
 }
 
 } // namespace tessaly

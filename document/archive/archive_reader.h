@@ -9,12 +9,22 @@
 
 namespace tessaly {
 
-// Where an archive's bytes come from: all of them in memory, or the first of them already read
-// and the rest from a descriptor that the caller owns, read once from where it stands.
+// Where an archive's bytes come from: `bytes`, then, when `more` is set, the blocks it returns
+// until it returns an empty one (a stream read once: a descriptor, or the member of an enclosing
+// archive). Without `more`, `bytes` is the whole archive, which may then be read in any order.
 struct ArchiveInput {
     std::string_view bytes;
-    int fd = -1;
+    std::function<std::string_view()> more;
 };
+
+// What the start of a file says of it.
+enum class PackedKind {
+    None,
+    CompressedStream, // gzip, bzip2, xz, lzip, zstd, compress: one document, unpacked as it is read
+    StreamedArchive, // tar, cpio, ar: read from start to end
+    WholeArchive, // 7z, ISO 9660 (and zip, which the caller tells apart from office packages): read whole
+};
+PackedKind packedKind(std::string_view head);
 
 // One member, read as it is unpacked.
 class ArchiveMember {
@@ -40,18 +50,13 @@ struct ArchiveReading {
     std::vector<ArchiveProblem> problems;
 };
 
-// Calls `visit` with each regular file of the archive, in the archive's order; `visit` may read as
-// much of the member as it wants. Nothing is written anywhere: names are only text. Unpacking
-// draws from `budget` and stops, with a problem naming the member, when it is spent, when the
-// archive holds more members than the budget's limit or when `cancelled` returns true. Encrypted
-// members are skipped, each named in a problem.
-ArchiveReading readArchive(const ArchiveInput& input, UnpackBudget& budget,
+// Calls `visit` with each regular file of the archive, in the archive's order (a compressed
+// stream has one, with an empty name); `visit` may read as much of the member as it wants.
+// Nothing is written anywhere: names are only text. Unpacking draws from `budget` and stops,
+// with a problem naming the member, when it is spent, when the archive holds more members than the
+// budget's limit or when `cancelled` returns true. Encrypted members are skipped, each named in a
+// problem. Only libarchive's own formats and filters are used, never an external program.
+ArchiveReading readArchive(const ArchiveInput& input, PackedKind kind, UnpackBudget& budget,
     const std::function<bool()>& cancelled, const std::function<void(ArchiveMember&)>& visit);
-
-// Whether `bytes`, the start of a file, is a compressed stream (gzip, bzip2, xz, lzma, lzip, zstd,
-// compress) or an archive (tar, 7z, cpio, ar, ISO 9660) other than zip, which the caller tells apart
-// from office packages itself.
-bool looksLikeCompressedStream(std::string_view bytes);
-bool looksLikeArchive(std::string_view bytes);
 
 } // namespace tessaly
