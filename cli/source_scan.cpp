@@ -181,43 +181,31 @@ SourceResult SourceScanner::scanOpenFile(
     const std::string_view headBytes(space.data(), *head);
 
     SourceResult result;
-    if (rules_.readArchives && looksPacked(headBytes)) {
+    const DocumentFormat format = detectDocumentFormat(headBytes);
+    LoadOptions options;
+    options.readByOcr = rules_.readByOcr;
+    options.cancel = &stop;
+    options.readArchives = rules_.readArchives;
+    options.unpackLimits = rules_.unpackLimits;
+    if (rules_.readArchives && (looksPacked(headBytes) || format == DocumentFormat::ZipArchive)) {
         // Archives and compressed files are read member by member, a compressed stream as it is
-        // read; their text is scanned part by part.
-        LoadOptions options;
-        options.readByOcr = rules_.readByOcr;
-        options.cancel = &stop;
-        options.unpackLimits = rules_.unpackLimits;
+        // read (a zip file, which may be an office package, whole); their text is scanned part by
+        // part, so that each member can be named.
         PartScan parts(*this, result);
-        const DocumentText text = streamDocumentText(fd, std::string(headBytes), options, parts);
+        DocumentText text = regularFile && !looksPacked(headBytes)
+            ? loadDocumentText(path, options, parts)
+            : streamDocumentText(fd, std::string(headBytes), options, parts);
         parts.finish();
         part_.clear();
         if (!text.ok)
-            return failure(text.error);
-        result.warning = text.warning;
+            return failure(std::move(text.error));
+        result.warning = std::move(text.warning);
         return result;
     }
-    if (detectDocumentFormat(headBytes) != DocumentFormat::PlainText) {
+    if (format != DocumentFormat::PlainText) {
         // Other formats need the whole document. A file is read again by the loader, which
         // knows how to read large files fast; a stream is read to its end here.
         DocumentText text;
-        LoadOptions options;
-        options.readByOcr = rules_.readByOcr;
-        options.cancel = &stop;
-        options.readArchives = rules_.readArchives;
-        options.unpackLimits = rules_.unpackLimits;
-        if (regularFile && rules_.readArchives
-            && detectDocumentFormat(headBytes) == DocumentFormat::ZipArchive) {
-            // A zip that is not an office package is read member by member.
-            PartScan parts(*this, result);
-            text = loadDocumentText(path, options, parts);
-            parts.finish();
-            part_.clear();
-            if (!text.ok)
-                return failure(std::move(text.error));
-            result.warning = std::move(text.warning);
-            return result;
-        }
         if (regularFile) {
             text = loadDocumentText(path, options);
         } else {

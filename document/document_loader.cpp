@@ -316,7 +316,10 @@ private:
             ++unnamed_;
             return;
         }
-        problems_.push_back(name.empty() ? std::string(reason) : name + ": " + std::string(reason));
+        std::string line = name.empty() ? std::string(reason) : name + ": " + std::string(reason);
+        if (name.empty() && !line.empty() && line[0] >= 'a' && line[0] <= 'z')
+            line[0] = static_cast<char>(line[0] - 'a' + 'A'); // the document itself: a sentence of its own
+        problems_.push_back(std::move(line));
     }
 
     void readMember(ArchiveMember& member, const std::string& name, int depth)
