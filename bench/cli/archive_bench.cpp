@@ -1,5 +1,5 @@
 // Timed driver for tessaly-extract on archives and compressed files, run by hand:
-//   archive_bench [--repeats=N] [work folder]
+//   archive_bench [--repeats=N] [--only=bombs] [work folder]
 // Generates its inputs in a temporary folder (removed at the end) and times, in one run, alternating
 // with the peers so that the machine's load affects both alike:
 //   tar.gz: 10,000 text files of 10 kB against `tar -xzOf FILE | tessaly-extract -`, the floor
@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -151,11 +152,14 @@ void writeFile(const fs::path& path, const std::string& content)
 int main(int argc, char* argv[])
 {
     int repeats = 3;
+    bool bombsOnly = false;
     fs::path work;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--repeats=", 0) == 0)
             repeats = std::max(1, std::atoi(arg.c_str() + 10));
+        else if (arg == "--only=bombs")
+            bombsOnly = true;
         else
             work = arg;
     }
@@ -170,47 +174,55 @@ int main(int argc, char* argv[])
 
     // 10,000 text files of 10 kB in 20 folders, packed by the usual tools.
     const fs::path files = work / "files";
-    std::mt19937 random(1);
-    for (int i = 0; i < 10000; ++i) {
-        const fs::path folder = files / ("d" + std::to_string(i / 500));
-        fs::create_directories(folder);
-        writeFile(folder / ("f" + std::to_string(i) + ".txt"), text(random, 10000));
-    }
-    const fs::path tgz = work / "files.tar.gz";
-    const fs::path zip = work / "files.zip";
-    if (shell("cd " + quoted(work) + " && tar czf files.tar.gz files && zip -qr files.zip files").status
-        != 0) {
-        std::printf("tar, gzip or zip failed\n");
-        return 1;
-    }
-    ::sync();
+    if (!bombsOnly) {
+        std::mt19937 random(1);
+        for (int i = 0; i < 10000; ++i) {
+            const fs::path folder = files / ("d" + std::to_string(i / 500));
+            fs::create_directories(folder);
+            writeFile(folder / ("f" + std::to_string(i) + ".txt"), text(random, 10000));
+        }
+        const fs::path tgz = work / "files.tar.gz";
+        const fs::path zip = work / "files.zip";
+        if (shell("cd " + quoted(work) + " && tar czf files.tar.gz files && zip -qr files.zip files").status
+            != 0) {
+            std::printf("tar, gzip or zip failed\n");
+            return 1;
+        }
+        ::sync();
 
-    Best ours;
-    Best tarFloor;
-    Best zipOurs;
-    Best unzipFloor;
-    for (int r = 0; r < repeats; ++r) {
-        tarFloor.add(shell("tar -xzOf " + quoted(tgz) + " | " + extract + " -"));
-        ours.add(shell(extract + " " + quoted(tgz)));
-        unzipFloor.add(shell("unzip -p " + quoted(zip) + " | " + extract + " -"));
-        zipOurs.add(shell(extract + " " + quoted(zip)));
+        Best ours;
+        Best tarFloor;
+        Best zipOurs;
+        Best unzipFloor;
+        for (int r = 0; r < repeats; ++r) {
+            tarFloor.add(shell("tar -xzOf " + quoted(tgz) + " | " + extract + " -"));
+            ours.add(shell(extract + " " + quoted(tgz)));
+            unzipFloor.add(shell("unzip -p " + quoted(zip) + " | " + extract + " -"));
+            zipOurs.add(shell(extract + " " + quoted(zip)));
+        }
+        std::printf(
+            "tar.gz (10,000 files, 100 MB): tessaly-extract %.3f s, tar -xzOf | tessaly-extract - %.3f s: "
+            "ratio %.2f (target <= 1.2)\n",
+            ours.best.seconds, tarFloor.best.seconds, ours.best.seconds / tarFloor.best.seconds);
+        std::printf(
+            "zip (10,000 files, 100 MB): tessaly-extract %.3f s, unzip -p | tessaly-extract - %.3f s: "
+            "ratio %.2f (target <= 0.7)\n",
+            zipOurs.best.seconds, unzipFloor.best.seconds, zipOurs.best.seconds / unzipFloor.best.seconds);
+        printLoad();
     }
-    std::printf(
-        "tar.gz (10,000 files, 100 MB): tessaly-extract %.3f s, tar -xzOf | tessaly-extract - %.3f s: "
-        "ratio %.2f (target <= 1.2)\n",
-        ours.best.seconds, tarFloor.best.seconds, ours.best.seconds / tarFloor.best.seconds);
-    std::printf("zip (10,000 files, 100 MB): tessaly-extract %.3f s, unzip -p | tessaly-extract - %.3f s: "
-                "ratio %.2f (target <= 0.7)\n",
-        zipOurs.best.seconds, unzipFloor.best.seconds, zipOurs.best.seconds / unzipFloor.best.seconds);
-    printLoad();
 
     const fs::path zeros = work / "zeros-bomb.zip";
     const fs::path words = work / "text-bomb.zip";
-    writeFile(zeros, nestedBomb(std::string(std::size_t {64} << 20, '\0')));
-    std::string lines;
-    while (lines.size() < (std::size_t {64} << 20))
-        lines += "the meeting report please send to and regards\n";
-    writeFile(words, nestedBomb(lines));
+    {
+        // Built in a scope of their own, so that the benchmark's memory is freed before the
+        // measured commands are forked from it.
+        writeFile(zeros, nestedBomb(std::string(std::size_t {64} << 20, '\0')));
+        std::string lines;
+        while (lines.size() < (std::size_t {64} << 20))
+            lines += "the meeting report please send to and regards\n";
+        writeFile(words, nestedBomb(lines));
+    }
+    ::malloc_trim(0);
     ::sync();
     for (const fs::path& bomb : {zeros, words}) {
         Best run;
