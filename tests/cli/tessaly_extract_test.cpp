@@ -496,5 +496,19 @@ TEST(TessalyExtract, FilesWithoutTextInAFolderAreSkippedQuietly)
     EXPECT_EQ(named.err, "tessaly-extract: " + blank + ": The document holds no text that could be read.\n");
 }
 
+// A text whose start holds an archive's magic word where a header would is still text, on the
+// streamed path of the command line too.
+TEST(TessalyExtract, TextThatLooksLikeAnArchiveStaysText)
+{
+    TemporaryFolder folder;
+    const std::string tarLike
+        = std::string(257, ' ') + "ustar  \n" + std::string(300, '-') + "\nann@example.org\n";
+    for (const std::string& text : {std::string("070707 is a number\nann@example.org\n"), tarLike}) {
+        const std::string path = folder.write("note.txt", text);
+        EXPECT_EQ(runExtract({path}).out, "ann@example.org\n") << text.substr(0, 10);
+        EXPECT_EQ(runExtract({}, text).out, "ann@example.org\n") << text.substr(0, 10);
+    }
+}
+
 } // namespace
 } // namespace tessaly
