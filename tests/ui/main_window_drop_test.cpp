@@ -106,6 +106,19 @@ TEST_F(DropTest, AFolderWithAnArchiveAndAPictureWithoutText)
         << dialogs_.messages[0].prompt;
 }
 
+// One dropped archive is selected as one document: its members' text in member order.
+TEST_F(DropTest, ADroppedArchiveIsOneDocument)
+{
+    const std::string zip
+        = writeFile("letters.zip", makeZip({{"b.txt", "bob@example.org"}, {"old/a.txt", "ann@example.org"}}));
+
+    drop({zip});
+
+    EXPECT_EQ(fileBox().toStdString(), zip);
+    EXPECT_EQ(window_->document().text, "bob@example.org\nann@example.org");
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
 TEST_F(DropTest, CancelStopsAfterTheDocumentsAlreadyScanned)
 {
     const std::string a = writeFile("a.txt", "ann@example.org");
