@@ -233,9 +233,8 @@ Office Open XML, mail, or a picture: PNG, JPEG, TIFF, BMP, GIF, WebP), an archiv
 compressed file (zip, tar, 7z, cpio, ar, ISO 9660; gzip, bzip2, xz, lzip, zstd),
 whose members are read as documents and named ARCHIVE//MEMBER, or a folder, which is
 read recursively without following symbolic links; a folder's files that hold no
-text are skipped. With no PATH, or when PATH is -,
-standard input is read. Pictures and PDF pages without text are read by OCR, which
-can miss or misread characters.
+text are skipped. With no PATH, or when PATH is -, standard input is read. Pictures
+and PDF pages without text are read by OCR, which can miss or misread characters.
 
 Options:
   -d, --domain=TEXT      keep only the addresses that end with TEXT (letter case counts)

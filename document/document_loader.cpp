@@ -407,6 +407,18 @@ void appendPackedDocument(std::string_view bytes, PackedKind kind, int depth, co
     walk.readPacked(ArchiveInput {bytes, {}}, kind, "", depth);
 }
 
+// An archive attached to a message stops, like any, where the budget is spent; the message's
+// reader is told so.
+DocumentText withUnpackingNote(DocumentText text, const UnpackBudget& budget)
+{
+    if (text.ok && budget.spent()) {
+        if (!text.warning.empty())
+            text.warning += '\n';
+        text.warning += "An archive attached to it was read only in part: " + budget.reason() + ".";
+    }
+    return text;
+}
+
 DocumentText cancelledLoad()
 {
     DocumentText result = documentFailure(kLoadCancelledError);
@@ -470,7 +482,7 @@ DocumentText readIntoSink(std::string bytes, const LoadOptions& options, Documen
     if (!text) {
         UnpackBudget budget(options.unpackLimits);
         budget.addPacked(bytes.size());
-        text = convert(std::move(bytes), options, budget, 0);
+        text = withUnpackingNote(*convert(std::move(bytes), options, budget, 0), budget);
     }
     if (text->ok) {
         sink.beginPart({});
@@ -519,7 +531,7 @@ DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options
         }
         UnpackBudget budget(options.unpackLimits);
         budget.addPacked(bytes.size());
-        return *convert(std::move(bytes), options, budget, 0);
+        return withUnpackingNote(*convert(std::move(bytes), options, budget, 0), budget);
     });
 }
 

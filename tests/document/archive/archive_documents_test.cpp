@@ -181,33 +181,48 @@ TEST(ArchiveDocuments, EncryptedMembersAreNamedAndSkipped)
         "skipped");
 }
 
-// An archive in a mail attachment is read too, within the same budget.
+// A message with `zip` attached, in base64.
+std::string messageWith(const std::string& zip)
+{
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string base64;
+    for (std::size_t i = 0; i < zip.size(); i += 3) {
+        const unsigned a = static_cast<unsigned char>(zip[i]);
+        const unsigned b = i + 1 < zip.size() ? static_cast<unsigned char>(zip[i + 1]) : 0;
+        const unsigned c = i + 2 < zip.size() ? static_cast<unsigned char>(zip[i + 2]) : 0;
+        base64 += digits[a >> 2];
+        base64 += digits[((a & 3) << 4) | (b >> 4)];
+        base64 += i + 1 < zip.size() ? digits[((b & 15) << 2) | (c >> 6)] : '=';
+        base64 += i + 2 < zip.size() ? digits[c & 63] : '=';
+        if (i % 57 == 54)
+            base64 += "\r\n";
+    }
+    return "From: a@example.org\r\nTo: b@example.org\r\nSubject: list\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=XX\r\n\r\n--XX\r\nContent-Type: text/plain\r\n\r\n"
+           "see attached\r\n--XX\r\nContent-Type: application/zip; name=list.zip\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n"
+        + base64 + "\r\n--XX--\r\n";
+}
+
+// An archive in a mail attachment is read too, within the same budget, and a bomb there is told.
 TEST(ArchiveDocuments, AnArchiveAttachedToAMessageIsRead)
 {
-    const std::string zip = buildArchive({"zip", "", "", ""}, {{"list.txt", "member@example.com"}});
-    std::string base64;
-    {
-        static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (std::size_t i = 0; i < zip.size(); i += 3) {
-            const unsigned a = static_cast<unsigned char>(zip[i]);
-            const unsigned b = i + 1 < zip.size() ? static_cast<unsigned char>(zip[i + 1]) : 0;
-            const unsigned c = i + 2 < zip.size() ? static_cast<unsigned char>(zip[i + 2]) : 0;
-            base64 += digits[a >> 2];
-            base64 += digits[((a & 3) << 4) | (b >> 4)];
-            base64 += i + 1 < zip.size() ? digits[((b & 15) << 2) | (c >> 6)] : '=';
-            base64 += i + 2 < zip.size() ? digits[c & 63] : '=';
-        }
-    }
-    const std::string message
-        = "From: a@example.org\r\nTo: b@example.org\r\nSubject: list\r\nMIME-Version: 1.0\r\n"
-          "Content-Type: multipart/mixed; boundary=XX\r\n\r\n--XX\r\nContent-Type: text/plain\r\n\r\n"
-          "see attached\r\n--XX\r\nContent-Type: application/zip; name=list.zip\r\n"
-          "Content-Transfer-Encoding: base64\r\n\r\n"
-        + base64 + "\r\n--XX--\r\n";
-    const DocumentText text = documentTextFromBytes(message);
+    const DocumentText text = documentTextFromBytes(
+        messageWith(buildArchive({"zip", "", "", ""}, {{"list.txt", "member@example.com"}})));
     ASSERT_TRUE(text.ok);
     const std::vector<std::string> found = addressesOf(text.text);
     EXPECT_NE(std::find(found.begin(), found.end(), "member@example.com"), found.end()) << text.text;
+    EXPECT_EQ(text.warning, "");
+
+    const DocumentText bomb = documentTextFromBytes(messageWith(buildArchive({"zip", "", "", ""},
+        {{"first.txt", "first@example.com"}, {"bomb.txt", std::string(40 << 20, 'x')}})));
+    ASSERT_TRUE(bomb.ok);
+    EXPECT_NE(bomb.text.find("first@example.com"), std::string::npos);
+    EXPECT_LT(bomb.text.size(), std::size_t {32} << 20);
+    EXPECT_EQ(bomb.warning,
+        "An archive attached to it was read only in part: the unpacked size passed 100 times the document's "
+        "own "
+        "size (a compression bomb?).");
 }
 
 } // namespace
