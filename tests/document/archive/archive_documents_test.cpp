@@ -63,8 +63,9 @@ TEST(ArchiveDocuments, AMixedSetReadsAsTheSameFilesUnpacked)
     ASSERT_GE(members.size(), 20u);
     ASSERT_GE(expected.size(), 50u);
 
-    const testing::ArchiveRecipe recipes[] = {{"zip", "", "", ""}, {"ustar", "gzip", "", ""},
-        {"pax", "xz", "", ""}, {"7zip", "", "", ""}, {"cpio", "zstd", "", ""}, {"ustar", "bzip2", "", ""}};
+    const testing::ArchiveRecipe recipes[]
+        = {{"zip", "", "", ""}, {"ustar", "gzip", "", ""}, {"pax", "xz", "", ""}, {"7zip", "", "", ""},
+            {"cpio", "zstd", "", ""}, {"ustar", "bzip2", "", ""}, {"iso9660", "", "", ""}};
     TemporaryFolder folder;
     for (const testing::ArchiveRecipe& recipe : recipes) {
         const std::string name = recipe.format + (recipe.filter.empty() ? "" : "." + recipe.filter);
