@@ -29,22 +29,22 @@
 namespace tessaly {
 namespace {
 
-constexpr std::string_view kOpenFilter
-    = "Doc Files (*.doc)|*.doc|"
-      "Text Files (*.txt)|*.txt|"
-      "HTML Files (*.htm,*.html)|*.htm;*.html|"
-      "PDF Files (*.pdf)|*.pdf|"
-      "Rich Text (*.rtf)|*.rtf|"
-      "Excel Files (*.xls)|*.xls|"
-      "Office and OpenDocument (*.docx *.xlsx *.pptx *.odt *.ods *.odp)|"
-      "*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp|"
-      "Pictures (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif *.webp)|"
-      "*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.bmp;*.gif;*.webp|"
-      "E-mail Files (*.eml *.mbox *.msg)|*.eml;*.mbox;*.msg|"
-      "Archives and Compressed Files (*.zip *.tar *.tgz *.gz *.bz2 *.xz *.lz *.zst "
-      "*.7z *.cpio *.a *.iso)|"
-      "*.zip;*.tar;*.tgz;*.gz;*.bz2;*.xz;*.lz;*.zst;*.7z;*.cpio;*.a;*.iso|"
-      "All Files (*)|*";
+constexpr std::string_view kOpenFilter = "Doc Files (*.doc)|*.doc|"
+                                         "Text Files (*.txt)|*.txt|"
+                                         "HTML Files (*.htm,*.html)|*.htm;*.html|"
+                                         "PDF Files (*.pdf)|*.pdf|"
+                                         "Rich Text (*.rtf)|*.rtf|"
+                                         "Excel Files (*.xls)|*.xls|"
+                                         "Office and OpenDocument (*.docx *.xlsx *.pptx *.odt *.ods *.odp)|"
+                                         "*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp|"
+                                         "Pictures (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif *.webp)|"
+                                         "*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.bmp;*.gif;*.webp|"
+                                         "E-mail Files (*.eml *.mbox *.msg)|*.eml;*.mbox;*.msg|"
+                                         "Archives and Compressed Files (*.zip *.tar *.tgz *.gz "
+                                         "*.bz2 *.xz *.lz *.zst *.7z *.cpio *.a *.iso)|"
+                                         "*.zip;*.tar;*.tgz;*.gz;*.bz2;*.xz;*.lz;*.zst;*.7z;"
+                                         "*.cpio;*.a;*.iso|"
+                                         "All Files (*)|*";
 
 // The local files and folders a drag carries; empty when it carries anything else.
 std::vector<std::string> droppedPaths(const QMimeData* mime)
