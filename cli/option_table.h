@@ -18,6 +18,12 @@ enum class OptionId {
     Files0From,
     Jobs,
     NoOcr,
+    NoArchives,
+    MaxUnpacked,
+    MaxMembers,
+    MaxDepth,
+    MaxRatio,
+    Verbose,
     Quiet,
     Help,
     Version
