@@ -1,0 +1,182 @@
+// Damaged and hostile documents read by the real tessaly-extract: what it reads of them, what it
+// says on standard error (its own lines only, never a library's) and the memory it takes.
+#include "document/ocr/decoded_picture.h"
+#include "document/ocr/picture_text.h"
+#include "support/temporary_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tessaly {
+namespace {
+
+using testing::readFile;
+using testing::TemporaryFolder;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+    long peakKilobytes = 0; // the program's most resident memory
+};
+
+Outcome runExtract(const std::vector<std::string>& arguments)
+{
+    TemporaryFolder io;
+    const std::string outPath = (io.path() / "out").string();
+    const std::string errPath = (io.path() / "err").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv {const_cast<char*>(TESSALY_EXTRACT_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    Outcome run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    run.peakKilobytes = usage.ru_maxrss;
+    return run;
+}
+
+std::string scan(const std::string& name)
+{
+    const char* const folder = std::getenv("TESSALY_TEST_DATA");
+    return readFile(std::string(folder != nullptr ? folder : "tests/data") + "/document/scans/" + name);
+}
+
+std::string firstPart(const std::string& bytes, double share)
+{
+    return bytes.substr(0, static_cast<std::size_t>(static_cast<double>(bytes.size()) * share));
+}
+
+std::string ownLine(const std::string& path, const std::string& message)
+{
+    return "tessaly-extract: " + path + ": " + message + "\n";
+}
+
+// A partial download: what the rows before the cut show, never a line the cut went through (read as
+// a shorter address), and a warning.
+TEST(HostilePictures, ACutPictureGivesItsUpperPartWithAWarning)
+{
+    struct Case {
+        const char* scan;
+        double kept;
+        const char* addresses;
+    };
+    const Case cases[] = {
+        {"note-noisy.jpg", 0.6, "ines@fieldwork.example.net\n"},
+        {"card.png", 0.75, "hugo_brandt@studio7.example.com\nfarid.novak@example.com\n"},
+        // The second page cut short: the first whole, the second's upper part.
+        {"two-pages.tif", 0.7, "kira.brandt@mail.example.net\ngfischer@studio7.example.com\n"},
+    };
+    TemporaryFolder folder;
+    for (const Case& test : cases) {
+        const std::string path
+            = folder.write(std::string("cut-") + test.scan, firstPart(scan(test.scan), test.kept));
+        const Outcome run = runExtract({path});
+        EXPECT_EQ(run.status, 0) << test.scan;
+        EXPECT_EQ(run.out, test.addresses) << test.scan;
+        EXPECT_EQ(run.err, ownLine(path, kPictureCutShortWarning)) << test.scan;
+    }
+}
+
+std::uint32_t crc32(std::string_view bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+        static_cast<char>(value)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A few kB that claim 30,000 x 30,000 grey pixels (900 MB decoded): refused from the header, at once.
+TEST(HostilePictures, APixelBombIsRefusedFromItsHeader)
+{
+    const std::string header = bigEndian(30000) + bigEndian(30000) + std::string("\x08\0\0\0\0", 5);
+    // A deflate stream of zero rows, stored: valid as far as it goes.
+    const std::string rows(4000, '\0');
+    const std::string stored = std::string("\x78\x01\x01", 3)
+        + std::string {static_cast<char>(rows.size() & 0xFF)}
+        + std::string {static_cast<char>(rows.size() >> 8)}
+        + std::string {static_cast<char>(~rows.size() & 0xFF)}
+        + std::string {static_cast<char>((~rows.size() >> 8) & 0xFF)} + rows;
+    const std::string png
+        = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IDAT", stored) + pngChunk("IEND", "");
+    TemporaryFolder folder;
+    const std::string path = folder.write("bomb.png", png);
+    const Outcome run = runExtract({path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, ownLine(path, pictureTooLargeError(30000, 30000)));
+    EXPECT_LT(run.peakKilobytes, 200 * 1024) << "the refused picture took memory";
+}
+
+std::uint32_t littleEndian(std::string_view bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// The two-page TIFF with its last page pointing back to its first: a list of pages without end.
+TEST(HostilePictures, ATiffWhosePagesLoopEnds)
+{
+    std::string tiff = scan("two-pages.tif");
+    ASSERT_TRUE(tiff.starts_with("II*")) << "the fixture is little-endian";
+    const std::uint32_t first = littleEndian(tiff, 4, 4);
+    std::uint32_t directory = first;
+    for (;;) {
+        const std::size_t next = directory + 2 + 12 * std::size_t {littleEndian(tiff, directory, 2)};
+        const std::uint32_t following = littleEndian(tiff, next, 4);
+        if (following == 0) {
+            for (int i = 0; i < 4; ++i)
+                tiff[next + static_cast<std::size_t>(i)] = static_cast<char>(first >> (8 * i));
+            break;
+        }
+        directory = following;
+    }
+    TemporaryFolder folder;
+    const std::string path = folder.write("loop.tif", tiff);
+    const Outcome run = runExtract({path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+        "kira.brandt@mail.example.net\ngfischer@studio7.example.com\nquinn_keller@post.example.de\n"
+        "olga-fischer@post.example.de\n");
+    EXPECT_EQ(run.err, ownLine(path, kPictureCutShortWarning));
+}
+
+} // namespace
+} // namespace tessaly
