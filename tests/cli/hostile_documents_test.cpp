@@ -1,5 +1,8 @@
 // Damaged and hostile documents read by the real tessaly-extract: what it reads of them, what it
 // says on standard error (its own lines only, never a library's) and the memory it takes.
+#include "document/document_loader.h"
+#include "document/mail/header_budget.h"
+#include "document/mail/mime_message_text.h"
 #include "document/ocr/decoded_picture.h"
 #include "document/ocr/picture_text.h"
 #include "support/temporary_files.h"
@@ -121,8 +124,8 @@ std::string pngChunk(const std::string& type, const std::string& data)
     return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
 }
 
-// A few kB that claim 30,000 x 30,000 grey pixels (900 MB decoded): refused from the header, at once.
-TEST(HostilePictures, APixelBombIsRefusedFromItsHeader)
+// A few kB that claim 30,000 x 30,000 grey pixels (900 MB decoded).
+std::string pixelBombPng()
 {
     const std::string header = bigEndian(30000) + bigEndian(30000) + std::string("\x08\0\0\0\0", 5);
     // A deflate stream of zero rows, stored: valid as far as it goes.
@@ -132,8 +135,13 @@ TEST(HostilePictures, APixelBombIsRefusedFromItsHeader)
         + std::string {static_cast<char>(rows.size() >> 8)}
         + std::string {static_cast<char>(~rows.size() & 0xFF)}
         + std::string {static_cast<char>((~rows.size() >> 8) & 0xFF)} + rows;
-    const std::string png
-        = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IDAT", stored) + pngChunk("IEND", "");
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IDAT", stored) + pngChunk("IEND", "");
+}
+
+// Refused from the header, before any memory is taken for the pixels.
+TEST(HostilePictures, APixelBombIsRefusedFromItsHeader)
+{
+    const std::string png = pixelBombPng();
     TemporaryFolder folder;
     const std::string path = folder.write("bomb.png", png);
     const Outcome run = runExtract({path});
@@ -176,6 +184,84 @@ TEST(HostilePictures, ATiffWhosePagesLoopEnds)
         "kira.brandt@mail.example.net\ngfischer@studio7.example.com\nquinn_keller@post.example.de\n"
         "olga-fischer@post.example.de\n");
     EXPECT_EQ(run.err, ownLine(path, kPictureCutShortWarning));
+}
+
+std::string base64(std::string_view bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            group |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[group >> 18];
+        out += kDigits[(group >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+        if (i % 57 == 54)
+            out += '\n';
+    }
+    return out + "\n";
+}
+
+std::string attachment(const std::string& name, const std::string& bytes)
+{
+    return "--part\nContent-Type: image/png\nContent-Disposition: attachment; filename=\"" + name
+        + "\"\nContent-Transfer-Encoding: base64\n\n" + base64(bytes);
+}
+
+// Messages that cost gigabytes before their header and parts were read within budgets: each is read
+// up to its budget in a fraction of that memory, and a warning names what was left out.
+TEST(HostileMail, HeadersPartsAndAttachmentsAreReadWithinBudgets)
+{
+    std::string subject = "Subject: ";
+    for (int i = 0; i < 2'000'000; ++i)
+        subject += "word ";
+    const std::string withAttachments = "From: ann@example.org\nTo: bob@example.org\n" + subject
+        + "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"part\"\n\n"
+          "--part\nContent-Type: text/plain\n\nwrite to carl@example.org\n"
+        + attachment("scan.png", "\x89PNG\r\n\x1a\njunk") + attachment("bomb.png", pixelBombPng())
+        + "--part--\n";
+
+    // 32 multiparts within each other, none of whose delimiters matches its declared boundary.
+    std::string nested = "From: ann@example.org\nTo: bob@example.org\nMIME-Version: 1.0\n"
+                         "Content-Type: multipart/mixed; boundary=\"declared0\"\n\n";
+    for (int level = 0; level < 32; ++level)
+        nested += "--wrong" + std::to_string(level) + "\nContent-Type: multipart/mixed; boundary=\"declared"
+            + std::to_string(level + 1) + "\"\n\n";
+    nested += "--leaf\nContent-Type: text/plain\n\n";
+    for (int line = 0; line < 100'000; ++line)
+        nested += "a line of the innermost part, from dora@example.org\n";
+    for (int level = 31; level >= 0; --level)
+        nested += "--wrong" + std::to_string(level) + "--\n";
+
+    struct Case {
+        const char* name;
+        const std::string& message;
+        std::string addresses;
+        std::string warning;
+        long mostKilobytes;
+    };
+    const Case cases[] = {
+        {"subject.eml", withAttachments, "ann@example.org\nbob@example.org\ncarl@example.org\n",
+            std::string(kHeaderFieldCutWarning)
+                + " The attachment \"scan.png\" was skipped: " + kPictureDamagedError
+                + " The attachment \"bomb.png\" was skipped: " + pictureTooLargeError(30000, 30000),
+            160 * 1024},
+        {"nested.eml", nested, "ann@example.org\nbob@example.org\ndora@example.org\n", kMendingTooDeepWarning,
+            160 * 1024},
+    };
+    TemporaryFolder folder;
+    for (const Case& test : cases) {
+        const std::string path = folder.write(test.name, test.message);
+        const Outcome run = runExtract({path});
+        EXPECT_EQ(run.status, 0) << test.name;
+        EXPECT_EQ(run.out, test.addresses) << test.name;
+        EXPECT_EQ(run.err, ownLine(path, test.warning)) << test.name;
+        EXPECT_LT(run.peakKilobytes, test.mostKilobytes) << test.name;
+    }
 }
 
 } // namespace
