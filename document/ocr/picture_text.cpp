@@ -114,9 +114,12 @@ DocumentText tiffToText(const OcrLibrary& ocr, std::string_view bytes, const Loa
         };
     };
     const int count = static_cast<int>(pages.directories.size());
-    DocumentText text = readPages(count, source, options, {}, kPictureDamagedError);
+    DocumentText text = readPages(count, source, options, {}, {});
+    const std::string warning = withWarning(pages.warning, pageWarning);
     if (text.ok)
-        text.warning = withWarning(pages.warning, pageWarning);
+        text.warning = warning;
+    else if (!text.cancelled && !warning.empty())
+        text.error += " " + warning; // what was left out may have held the text
     return text;
 }
 

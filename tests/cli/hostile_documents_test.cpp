@@ -5,6 +5,7 @@
 #include "document/mail/mime_message_text.h"
 #include "document/ocr/decoded_picture.h"
 #include "document/ocr/picture_text.h"
+#include "document/ocr/tiff_pictures.h"
 #include "support/temporary_files.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,48 @@ TEST(HostilePictures, ATiffWhosePagesLoopEnds)
         "kira.brandt@mail.example.net\ngfischer@studio7.example.com\nquinn_keller@post.example.de\n"
         "olga-fischer@post.example.de\n");
     EXPECT_EQ(run.err, ownLine(path, kPictureCutShortWarning));
+}
+
+std::string littleEndianBytes(std::uint32_t value, int size)
+{
+    std::string bytes;
+    for (int i = 0; i < size; ++i)
+        bytes += static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
+// 10,000 blank pages of 8 x 8 grey pixels, each with its description after its pixels.
+std::string manyPageTiff()
+{
+    std::string tiff = std::string("II*\0", 4) + littleEndianBytes(0, 4);
+    std::size_t nextAt = 4;
+    for (int page = 0; page < 10'000; ++page) {
+        const std::size_t pixels = tiff.size();
+        tiff += std::string(64, '\xff');
+        tiff.replace(nextAt, 4, littleEndianBytes(static_cast<std::uint32_t>(tiff.size()), 4));
+        const std::uint32_t fields[][3] = {{256, 3, 8}, {257, 3, 8}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+            {273, 4, static_cast<std::uint32_t>(pixels)}, {277, 3, 1}, {278, 3, 8}, {279, 4, 64}};
+        tiff += littleEndianBytes(std::size(fields), 2);
+        for (const auto& [tag, type, value] : fields)
+            tiff += littleEndianBytes(tag, 2) + littleEndianBytes(type, 2) + littleEndianBytes(1, 4)
+                + littleEndianBytes(value, 4);
+        nextAt = tiff.size();
+        tiff += littleEndianBytes(0, 4);
+    }
+    return tiff;
+}
+
+// Its pages are counted up to the limit and read no further; the pages read hold no text.
+TEST(HostilePictures, ATiffOfTenThousandPagesIsReadUpToItsLimit)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.write("many.tif", manyPageTiff());
+    const Outcome run = runExtract({path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+        ownLine(path,
+            std::string(kNoReadableTextError) + " Only the first " + std::to_string(kMostTiffPages)
+                + " pages of the picture were read."));
 }
 
 std::string base64(std::string_view bytes)
