@@ -70,7 +70,7 @@ DecodedPicture decodeSinglePicture(const OcrLibrary& ocr, std::string_view bytes
 // The text OCR reads on the pages, with the warning of what was not read; a picture in which
 // nothing was read fails with its reason.
 DocumentText readPages(int count, const std::function<OcrPageSource()>& source, const LoadOptions& options,
-    const std::string& warning, const std::string& failure)
+    const std::string& warning)
 {
     OcrPagesText read = readPagesByOcr(count, source, options);
     if (!read.ok) {
@@ -79,10 +79,10 @@ DocumentText readPages(int count, const std::function<OcrPageSource()>& source, 
         return result;
     }
     DocumentText joined = joinOcrPages(read.pages);
-    if (!joined.ok && !failure.empty())
-        return documentFailure(failure);
     if (joined.ok)
         joined.warning = warning;
+    else if (!warning.empty())
+        joined.error += " " + warning; // what was not read may have held the text
     return joined;
 }
 
@@ -114,7 +114,7 @@ DocumentText tiffToText(const OcrLibrary& ocr, std::string_view bytes, const Loa
         };
     };
     const int count = static_cast<int>(pages.directories.size());
-    DocumentText text = readPages(count, source, options, {}, {});
+    DocumentText text = readPages(count, source, options, {});
     const std::string warning = withWarning(pages.warning, pageWarning);
     if (text.ok)
         text.warning = warning;
@@ -144,9 +144,7 @@ DocumentText pictureToText(std::string_view bytes, const LoadOptions& options)
     const auto source = [&decoded]() -> OcrPageSource {
         return [&decoded](int) { return OcrPage {std::move(decoded.picture), decoded.resolution}; };
     };
-    // A picture cut short that shows no text fails as damaged, not as blank.
-    return readPages(
-        1, source, options, decoded.warning, decoded.warning.empty() ? std::string() : kPictureDamagedError);
+    return readPages(1, source, options, decoded.warning);
 }
 
 } // namespace tessaly

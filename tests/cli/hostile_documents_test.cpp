@@ -152,6 +152,25 @@ TEST(HostilePictures, APixelBombIsRefusedFromItsHeader)
     EXPECT_LT(run.peakKilobytes, 200 * 1024) << "the refused picture took memory";
 }
 
+// The noisy note's header made to claim 16,000 x 16,000 pixels: decoded at a quarter of that, no
+// larger than the budget, and its data runs out long before its rows.
+TEST(HostilePictures, AJpegPastThePixelBudgetIsReadSmallerAndSaysSo)
+{
+    std::string jpeg = scan("note-noisy.jpg");
+    const std::size_t frame = jpeg.find("\xff\xc0");
+    ASSERT_NE(frame, std::string::npos);
+    jpeg.replace(frame + 5, 4, std::string("\x3e\x80\x3e\x80", 4));
+    TemporaryFolder folder;
+    const std::string path = folder.write("huge.jpg", jpeg);
+    const Outcome run = runExtract({path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+        ownLine(path,
+            std::string(kNoReadableTextError) + " " + kPictureCutShortWarning + " "
+                + pictureTooLargeError(16000, 16000) + " It was read at 1/4 of its size."));
+    EXPECT_LT(run.peakKilobytes, 200 * 1024);
+}
+
 std::uint32_t littleEndian(std::string_view bytes, std::size_t at, int size)
 {
     std::uint32_t value = 0;
