@@ -63,14 +63,19 @@ public:
     {
         std::string all;
         for (const Problem& problem : problems_) {
+            std::string sentence;
+            if (problem.skipped)
+                sentence = problem.source.empty() ? "An attached document was skipped: "
+                                                  : "The attachment \"" + problem.source + "\" was skipped: ";
+            else if (!problem.source.empty())
+                sentence = "In the attachment \"" + problem.source + "\": ";
+            sentence += problem.what;
+            // The same problem in each message of a mailbox is told once.
+            if (all.find(sentence) != std::string::npos)
+                continue;
             if (!all.empty())
                 all += ' ';
-            if (problem.skipped)
-                all += problem.source.empty() ? "An attached document was skipped: "
-                                              : "The attachment \"" + problem.source + "\" was skipped: ";
-            else if (!problem.source.empty())
-                all += "In the attachment \"" + problem.source + "\": ";
-            all += problem.what;
+            all += sentence;
         }
         if (problemsNotListed_ > 0)
             all += " " + std::to_string(problemsNotListed_) + " more parts could not be read whole.";

@@ -199,6 +199,12 @@ TEST(MailAndWebDocuments, AFieldPastItsBudgetIsCutBetweenWords)
             (std::set<std::string> {"a@example.com", "b@example.org", "c@example.org"}));
         EXPECT_EQ(document.warning, kHeaderFieldCutWarning);
     }
+
+    // A mailbox whose every message has such a field says so once.
+    std::string mailbox;
+    for (int i = 0; i < 3; ++i)
+        mailbox += "From x@example.org Mon Jan  1 00:00:00 2024\n" + ownHeader + "\n";
+    EXPECT_EQ(loadDocumentText(folder.write("cut.mbox", mailbox)).warning, kHeaderFieldCutWarning);
 }
 
 } // namespace
