@@ -63,10 +63,33 @@ std::string_view withoutLineEnd(std::string_view line)
     return line;
 }
 
-// Bounds the header block that starts at `at`; returns where it ends (after its empty line, or at the
-// first line that is not a header field).
-std::size_t boundBlock(std::string_view message, std::size_t at, Trimmer& trimmer, HeaderCuts& cuts)
+bool startsWithCaseless(std::string_view text, std::string_view start)
 {
+    if (text.size() < start.size())
+        return false;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if ((text[i] | 0x20) != start[i])
+            return false;
+    return true;
+}
+
+// Whether a Content-Type field's line declares an attached message, whose own header follows the
+// part's.
+bool declaresMessage(std::string_view line)
+{
+    if (!startsWithCaseless(line, "content-type:"))
+        return false;
+    std::size_t at = line.find_first_not_of(" \t", 13);
+    return at != std::string_view::npos && startsWithCaseless(line.substr(at), "message/rfc822");
+}
+
+// Bounds the header block that starts at `at`; returns where it ends (at its empty line, or at the
+// first line that is not a header field). `embedsMessage` tells whether the block declares an
+// attached message.
+std::size_t boundBlock(
+    std::string_view message, std::size_t at, Trimmer& trimmer, HeaderCuts& cuts, bool& embedsMessage)
+{
+    embedsMessage = false;
     std::size_t blockBytes = 0;
     std::size_t fieldBytes = 0;
     bool inField = false;
@@ -78,6 +101,7 @@ std::size_t boundBlock(std::string_view message, std::size_t at, Trimmer& trimme
         if (line.empty() || (!continuation && !isHeaderFieldLine(line)) || (continuation && !inField))
             return at; // the block's end: what follows is a body
         if (!continuation) {
+            embedsMessage = embedsMessage || declaresMessage(line);
             inField = true;
             fieldFull = false;
             fieldBytes = 0;
@@ -113,11 +137,26 @@ std::size_t boundBlock(std::string_view message, std::size_t at, Trimmer& trimme
 
 } // namespace
 
+namespace {
+
+// Bounds the header block at `at` and those of the messages it declares attached, one within the
+// other; returns where the last one ends.
+std::size_t boundBlocks(std::string_view message, std::size_t at, Trimmer& trimmer, HeaderCuts& cuts)
+{
+    bool embedsMessage = false;
+    at = boundBlock(message, at, trimmer, cuts, embedsMessage);
+    while (embedsMessage && at < message.size())
+        at = boundBlock(message, lineEnd(message, at), trimmer, cuts, embedsMessage);
+    return at;
+}
+
+} // namespace
+
 HeaderCuts boundHeaders(std::string_view message, std::string& bounded)
 {
     HeaderCuts cuts;
     Trimmer trimmer(message, bounded);
-    std::size_t at = boundBlock(message, 0, trimmer, cuts);
+    std::size_t at = boundBlocks(message, 0, trimmer, cuts);
     // Each part's header follows its delimiter line.
     while (at < message.size()) {
         const void* found = ::memmem(message.data() + at, message.size() - at, "\n--", 3);
@@ -125,7 +164,7 @@ HeaderCuts boundHeaders(std::string_view message, std::string& bounded)
             break;
         const std::size_t delimiter
             = static_cast<std::size_t>(static_cast<const char*>(found) - message.data()) + 1;
-        at = boundBlock(message, lineEnd(message, delimiter), trimmer, cuts);
+        at = boundBlocks(message, lineEnd(message, delimiter), trimmer, cuts);
     }
     trimmer.finish();
     return cuts;

@@ -23,7 +23,8 @@ struct HeaderCuts {
 };
 
 // The message with each header field and header block within its budget. Header blocks are the
-// message's own and those after a line that starts with "--" (a part's, after its delimiter). A
+// message's own, those after a line that starts with "--" (a part's, after its delimiter) and
+// those after a block that declares an attached message (message/rfc822), its own header. A
 // field is cut at a blank, so that no address in it is cut in two, and the fields after a full
 // block are left out. `bounded` holds the result when anything was cut; otherwise it is left as it
 // was and the message is read as it is.

@@ -287,6 +287,12 @@ TEST(HostileMail, HeadersPartsAndAttachmentsAreReadWithinBudgets)
         + attachment("scan.png", "\x89PNG\r\n\x1a\njunk") + attachment("bomb.png", pixelBombPng())
         + "--part--\n";
 
+    // The same Subject in the header of an attached message.
+    const std::string attachedMessage = "From: ann@example.org\nTo: bob@example.org\nMIME-Version: 1.0\n"
+                                        "Content-Type: multipart/mixed; boundary=\"part\"\n\n--part\n"
+                                        "Content-Type: message/rfc822\n\nFrom: eve@example.org\n"
+        + subject + "\n\nwrite to carl@example.org\n--part--\n";
+
     // 32 multiparts within each other, none of whose delimiters matches its declared boundary.
     std::string nested = "From: ann@example.org\nTo: bob@example.org\nMIME-Version: 1.0\n"
                          "Content-Type: multipart/mixed; boundary=\"declared0\"\n\n";
@@ -311,6 +317,9 @@ TEST(HostileMail, HeadersPartsAndAttachmentsAreReadWithinBudgets)
             std::string(kHeaderFieldCutWarning)
                 + " The attachment \"scan.png\" was skipped: " + kPictureDamagedError
                 + " The attachment \"bomb.png\" was skipped: " + pictureTooLargeError(30000, 30000),
+            160 * 1024},
+        {"attached.eml", attachedMessage,
+            "ann@example.org\nbob@example.org\neve@example.org\ncarl@example.org\n", kHeaderFieldCutWarning,
             160 * 1024},
         {"nested.eml", nested, "ann@example.org\nbob@example.org\ndora@example.org\n", kMendingTooDeepWarning,
             160 * 1024},
