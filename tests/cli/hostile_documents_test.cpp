@@ -89,6 +89,9 @@ TEST(HostilePictures, ACutPictureGivesItsUpperPartWithAWarning)
     const Case cases[] = {
         {"note-noisy.jpg", 0.6, "ines@fieldwork.example.net\n"},
         {"card.png", 0.75, "hugo_brandt@studio7.example.com\nfarid.novak@example.com\n"},
+        // Cut through the line of "hugo_brandt@studio7.example.com", whose lower half would read as
+        // "brandt@studio7.example.com".
+        {"card.png", 0.6, ""},
         // The second page cut short: the first whole, the second's upper part.
         {"two-pages.tif", 0.7, "kira.brandt@mail.example.net\ngfischer@studio7.example.com\n"},
     };
@@ -97,7 +100,7 @@ TEST(HostilePictures, ACutPictureGivesItsUpperPartWithAWarning)
         const std::string path
             = folder.write(std::string("cut-") + test.scan, firstPart(scan(test.scan), test.kept));
         const Outcome run = runExtract({path});
-        EXPECT_EQ(run.status, 0) << test.scan;
+        EXPECT_EQ(run.status, *test.addresses != '\0' ? 0 : 1) << test.scan;
         EXPECT_EQ(run.out, test.addresses) << test.scan;
         EXPECT_EQ(run.err, ownLine(path, kPictureCutShortWarning)) << test.scan;
     }
