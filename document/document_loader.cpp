@@ -44,6 +44,8 @@ DocumentText plainText(std::string bytes)
     return success(std::move(bytes));
 }
 
+constexpr const char* kPasswordProtectedError = "The document is protected by a password.";
+
 bool looksLikeText(std::string_view bytes)
 {
     return std::memchr(bytes.data(), '\0', std::min<std::size_t>(bytes.size(), 4096)) == nullptr;
@@ -56,6 +58,16 @@ constexpr std::size_t kMaxNamedProblems = 20;
 
 void appendPackedDocument(std::string_view bytes, PackedKind kind, int depth, const LoadOptions& options,
     UnpackBudget& budget, ReaderText& out);
+
+// Notes what was not read of a document inside another one: all of it, with why, or a part. One
+// without text (a picture of a logo) or whose load was cancelled is nothing to tell.
+void noteProblem(const DocumentText& inner, ReaderText& out)
+{
+    if (inner.ok && !inner.warning.empty())
+        out.warn(inner.warning);
+    else if (!inner.ok && !inner.cancelled && inner.error != kNoReadableTextError)
+        out.warn(inner.error, true);
+}
 
 // Appends the text of a document found inside another one (an attachment, a uuencoded file).
 // `options` are the outer load's, without its progress, which counts the outer document's pages;
@@ -83,17 +95,21 @@ void appendAttachedDocument(
         const DocumentText pdf = pdfToText(bytes, options);
         if (pdf.ok)
             out.append(pdf.text);
+        noteProblem(pdf, out);
         break;
     }
     case DocumentFormat::Picture: {
         const DocumentText picture = pictureToText(bytes, options);
         if (picture.ok)
             out.append(picture.text);
+        noteProblem(picture, out);
         break;
     }
     case DocumentFormat::CompoundFile:
         if (!isEncryptedPackage(bytes))
             out.append(compoundFileText(bytes));
+        else
+            out.warn(kPasswordProtectedError, true);
         break;
     case DocumentFormat::ZipArchive: {
         const std::optional<DocumentText> package = officePackageText(bytes, {.text = out.room()});
@@ -103,6 +119,8 @@ void appendAttachedDocument(
             out.markFull();
         else if (!package && options.readArchives)
             appendPackedDocument(bytes, PackedKind::WholeArchive, depth, options, budget, out);
+        if (package && package->error != kArchiveTooLargeError)
+            noteProblem(*package, out);
         break;
     }
     case DocumentFormat::Utf16LittleEndian:
@@ -136,6 +154,7 @@ DocumentText withReaderText(std::string text, std::uint64_t maxDecodedText,
     ReaderText reader(maxDecodedText);
     read(text, reader);
     const bool full = reader.full();
+    const std::string problems = reader.warnings();
     const std::string decoded = std::move(reader).take();
     std::string warning = full ? kDecodedTextTooLargeWarning : "";
     try {
@@ -150,7 +169,7 @@ DocumentText withReaderText(std::string text, std::uint64_t maxDecodedText,
         warning = kDecodedTextOutOfMemoryWarning;
     }
     DocumentText result = success(std::move(text));
-    result.warning = std::move(warning);
+    result.warning = warning.empty() || problems.empty() ? warning + problems : warning + " " + problems;
     return result;
 }
 
@@ -178,7 +197,7 @@ std::optional<DocumentText> convert(
     }
     case DocumentFormat::CompoundFile:
         if (isEncryptedPackage(bytes))
-            return documentFailure("The document is protected by a password.");
+            return documentFailure(kPasswordProtectedError);
         return success(compoundFileText(bytes));
     case DocumentFormat::ZipArchive: {
         std::optional<DocumentText> package = officePackageText(bytes);

@@ -408,7 +408,7 @@ TEST(TessalyExtract, WithoutTheOcrLibraryAPictureFailsAndTheRestIsRead)
 }
 
 // A damaged picture is reported once, in the program's own words: the picture libraries'
-// complaints stay off standard error.
+// complaints stay off standard error. What comes before the damage is read.
 TEST(TessalyExtract, DamagedPicturesGiveOnlyTheProgramsReport)
 {
     TemporaryFolder folder;
@@ -417,19 +417,27 @@ TEST(TessalyExtract, DamagedPicturesGiveOnlyTheProgramsReport)
     const std::string tiff = readFile(testData("document/scans/two-pages.tif"));
     std::string flipped = png;
     flipped[flipped.size() / 2] = static_cast<char>(~flipped[flipped.size() / 2]);
-    const std::pair<const char*, std::string> damaged[] = {
-        {"cut.png", png.substr(0, png.size() / 2)},
-        {"flipped.png", flipped},
-        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2)},
-        {"cut.tif", tiff.substr(0, tiff.size() / 3)},
+    const std::string cutShort
+        = "The picture is cut short or damaged: only the part before the damage was read.";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+        std::string report;
     };
-    for (const auto& [name, bytes] : damaged) {
-        const std::string path = folder.write(name, bytes);
+    const Case damaged[] = {
+        {"cut.png", png.substr(0, png.size() / 2), 1, cutShort}, // a heading without an address
+        {"flipped.png", flipped, 0, cutShort},
+        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), 0, cutShort},
+        // The first page's description follows its rows, past the cut: no page can be found.
+        {"cut.tif", tiff.substr(0, tiff.size() / 3), 2,
+            "The picture is damaged or of a kind that cannot be read."},
+    };
+    for (const Case& test : damaged) {
+        const std::string path = folder.write(test.name, test.bytes);
         const Outcome run = runExtract({path});
-        EXPECT_EQ(run.status, 2) << name;
-        EXPECT_EQ(run.err,
-            "tessaly-extract: " + path + ": The picture is damaged or of a kind that cannot be read.\n")
-            << name;
+        EXPECT_EQ(run.status, test.status) << test.name;
+        EXPECT_EQ(run.err, "tessaly-extract: " + path + ": " + test.report + "\n") << test.name;
     }
 }
 
