@@ -4,6 +4,8 @@
 #include "cli/output_sink.h"
 #include "cli/reading_pool.h"
 #include "cli/source_scan.h"
+#include "document/document_loader.h"
+#include "document/document_text.h"
 #include "document/file_reader.h"
 #include "document/folder_walk.h"
 #include "output/list_exports.h"
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -94,8 +97,10 @@ bool readPathList(const std::string& listPath, bool nulSeparated, std::vector<st
 
 // Turns the named paths into documents: folders are walked, "-" is standard input. A folder
 // that cannot be read takes its place among the documents, so that it is reported where the
-// walk met it, among the results, rather than before all of them.
-std::vector<Source> gatherSources(const std::vector<std::string>& paths)
+// walk met it, among the results, rather than before all of them. The files a walk found are
+// noted in `walked`: those that hold no text are passed over quietly.
+std::vector<Source> gatherSources(
+    const std::vector<std::string>& paths, std::unordered_set<std::string>& walked)
 {
     std::vector<Source> sources;
     for (const std::string& path : paths) {
@@ -109,6 +114,7 @@ std::vector<Source> gatherSources(const std::vector<std::string>& paths)
                 path,
                 [&](const std::string& file) {
                     sources.push_back({file, false, {}});
+                    walked.insert(file);
                 },
                 [&](const std::string& folder, const std::string& reason) {
                     sources.push_back({folder, false, reason});
@@ -132,7 +138,13 @@ bool printEveryDocumentsAddresses(const std::vector<Source>& sources, const Scan
         std::size_t start = 0;
         while (start < addresses.size()) {
             const std::size_t end = addresses.find('\n', start);
-            print(i, addresses.substr(start, end - start));
+            // A member of an archive comes before its address: "MEMBER\0ADDRESS".
+            const std::string_view line = addresses.substr(start, end - start);
+            const std::size_t mark = line.find('\0');
+            if (mark == std::string_view::npos)
+                print(i, {}, line);
+            else
+                print(i, line.substr(0, mark), line.substr(mark + 1));
             start = end + 1;
         }
         found = found || !addresses.empty();
@@ -176,11 +188,15 @@ int runExtraction(const Options& options)
     if (!options.filesFrom && !options.files0From && paths.empty())
         paths.emplace_back("-");
 
-    const std::vector<Source> sources = gatherSources(paths);
+    std::unordered_set<std::string> walked;
+    const std::vector<Source> sources = gatherSources(paths, walked);
 
     ScanRules rules;
     rules.domainText = options.domainText;
     rules.readByOcr = options.readByOcr;
+    rules.readArchives = options.readArchives;
+    rules.unpackLimits = options.unpackLimits;
+    rules.nameParts = options.withFileName;
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
         options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()),
         std::max<std::size_t>(sources.size(), 1)));
@@ -193,7 +209,20 @@ int runExtraction(const Options& options)
     ReaderPool readers(readerSettings);
     rules.readers = &readers;
     const auto report = [&](std::string_view path, std::string_view reason, bool unreadable) {
-        reportProblem(path, reason);
+        // A picture or other file without text met in a folder is no trouble, as grep passes over
+        // binary files; one named on the command line is.
+        if (unreadable && reason == kNoReadableTextError && walked.contains(std::string(path))) {
+            if (options.verbose)
+                reportProblem(path, "skipped: it holds no text");
+            return;
+        }
+        // A warning about several members comes one line each.
+        std::size_t start = 0;
+        while (start <= reason.size()) {
+            const std::size_t end = std::min(reason.find('\n', start), reason.size());
+            reportProblem(path, reason.substr(start, end - start));
+            start = end + 1;
+        }
         troubled = troubled || unreadable;
     };
 
@@ -216,9 +245,13 @@ int runExtraction(const Options& options)
               };
         found = printEveryDocumentsAddresses(
             sources, rules, threads, out,
-            [&](std::size_t i, std::string_view address) {
+            [&](std::size_t i, std::string_view member, std::string_view address) {
                 if (options.withFileName) {
                     out.write(sources[i].path);
+                    if (!member.empty()) {
+                        out.write(kMemberSeparator);
+                        out.write(member);
+                    }
                     out.write(options.nulAfterFileName ? std::string_view("\0", 1) : "\t");
                 }
                 out.write(address);

@@ -53,6 +53,25 @@ constexpr std::array kOptions {
         "to read (default: no limit; a reader that makes no\n"
         "progress for 60 seconds is always given up)",
         "give up a document that takes longer than this"},
+    OptionSpec {OptionId::NoArchives, '\0', "no-archives", ValueKind::None, "", {},
+        "read archives and compressed files as plain files",
+        "read archives and compressed files as plain files"},
+    OptionSpec {OptionId::MaxUnpacked, '\0', "max-unpacked", ValueKind::Number, "SIZE", {},
+        "stop unpacking a document's archives after SIZE\n"
+        "bytes in all (K, M or G suffix; default 1G)",
+        "most bytes unpacked from one document's archives"},
+    OptionSpec {OptionId::MaxMembers, '\0', "max-members", ValueKind::Number, "N", {},
+        "stop reading an archive after N members (default\n"
+        "100000)",
+        "most members read from one archive"},
+    OptionSpec {OptionId::MaxDepth, '\0', "max-depth", ValueKind::Number, "N", {},
+        "read documents inside documents N deep (default 8)", "how deep documents inside documents are read"},
+    OptionSpec {OptionId::MaxRatio, '\0', "max-ratio", ValueKind::Number, "N", {},
+        "stop unpacking past N times the document's size,\n"
+        "once more than 16 MiB are unpacked (default 100)",
+        "most unpacked bytes per byte of the document"},
+    OptionSpec {OptionId::Verbose, '\0', "verbose", ValueKind::None, "", {},
+        "name the files of a folder that hold no text", "name the files of a folder that hold no text"},
     OptionSpec {OptionId::Quiet, 'q', "quiet", ValueKind::None, "", {},
         "print nothing; the exit status says whether an\n"
         "address was found",

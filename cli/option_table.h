@@ -20,6 +20,12 @@ enum class OptionId {
     NoOcr,
     Memory,
     Timeout,
+    NoArchives,
+    MaxUnpacked,
+    MaxMembers,
+    MaxDepth,
+    MaxRatio,
+    Verbose,
     Quiet,
     Help,
     Version

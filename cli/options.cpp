@@ -11,6 +11,27 @@ namespace {
 
 constexpr unsigned kMaxJobs = 1024;
 
+// A positive count, or a size with an optional K, M or G suffix (powers of 1024).
+std::optional<std::uint64_t> parseAmount(std::string_view value, bool size)
+{
+    std::uint64_t unit = 1;
+    if (size && !value.empty()) {
+        const char last = value.back();
+        unit = last == 'K' || last == 'k' ? 1u << 10
+            : last == 'M' || last == 'm'  ? 1u << 20
+            : last == 'G' || last == 'g'  ? 1u << 30
+                                          : 1;
+        if (unit != 1)
+            value.remove_suffix(1);
+    }
+    std::uint64_t amount = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), amount);
+    if (error != std::errc() || end != value.data() + value.size() || amount == 0
+        || amount > (UINT64_MAX >> 30))
+        return std::nullopt;
+    return amount * unit;
+}
+
 std::optional<UsageError> setValue(Options& options, const OptionSpec& option, std::string_view value)
 {
     switch (option.id) {
@@ -71,6 +92,24 @@ std::optional<UsageError> setValue(Options& options, const OptionSpec& option, s
         options.timeoutSeconds = seconds;
         break;
     }
+    case OptionId::MaxUnpacked:
+    case OptionId::MaxMembers:
+    case OptionId::MaxDepth:
+    case OptionId::MaxRatio: {
+        const std::optional<std::uint64_t> amount = parseAmount(value, option.id == OptionId::MaxUnpacked);
+        if (!amount || (option.id == OptionId::MaxDepth && *amount > 64))
+            return UsageError {"invalid limit '" + std::string(value) + "'"};
+        UnpackLimits& limits = options.unpackLimits;
+        if (option.id == OptionId::MaxUnpacked)
+            limits.maxUnpackedBytes = *amount;
+        else if (option.id == OptionId::MaxMembers)
+            limits.maxMembers = *amount;
+        else if (option.id == OptionId::MaxDepth)
+            limits.maxDepth = static_cast<int>(*amount);
+        else
+            limits.maxRatio = *amount;
+        break;
+    }
     default:
         break;
     }
@@ -91,6 +130,12 @@ void setFlag(Options& options, const OptionSpec& option)
         break;
     case OptionId::NoOcr:
         options.readByOcr = false;
+        break;
+    case OptionId::NoArchives:
+        options.readArchives = false;
+        break;
+    case OptionId::Verbose:
+        options.verbose = true;
         break;
     case OptionId::Quiet:
         options.quiet = true;
@@ -192,10 +237,13 @@ std::string helpText()
 Print the e-mail addresses found in documents, each distinct address once, in
 the order found (letter case is ignored when comparing; the first spelling is
 kept). A PATH is a document (plain text, HTML, RTF, PDF, Word, Excel,
-OpenDocument, Office Open XML, or a picture: PNG, JPEG, TIFF, BMP, GIF, WebP) or
-a folder, which is read recursively without following symbolic links. With no
-PATH, or when PATH is -, standard input is read. Pictures and PDF pages without
-text are read by OCR, which can miss or misread characters.
+OpenDocument, Office Open XML, mail, or a picture: PNG, JPEG, TIFF, BMP, GIF,
+WebP), an archive or compressed file (zip, tar, 7z, cpio, ar, ISO 9660; gzip,
+bzip2, xz, lzip, zstd), whose members are read as documents and named
+ARCHIVE//MEMBER, or a folder, which is read recursively without following
+symbolic links; a folder's files that hold no text are skipped. With no PATH, or
+when PATH is -, standard input is read. Pictures and PDF pages without text are
+read by OCR, which can miss or misread characters.
 
 Options:
 )";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/unpack_budget.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +28,9 @@ struct Options {
     bool showVersion = false;
     bool showHelp = false;
     std::vector<std::string> paths; // "-" for standard input
+    bool readArchives = true; // --no-archives reads archives and compressed files as plain files
+    UnpackLimits unpackLimits; // --max-unpacked, --max-members, --max-depth, --max-ratio
+    bool verbose = false; // --verbose names the files of a folder walk that hold no text
 };
 
 // A reason the command line was refused, for "tessaly-extract: <reason>".

@@ -52,6 +52,21 @@ SourceResult failure(std::string reason)
     return result;
 }
 
+// The rest of a stream after `head`, read into `bytes` with `head` before it; false, with `error`
+// set, when reading failed.
+bool readToEnd(int fd, std::string_view head, std::span<char> space, std::string& bytes, int& error)
+{
+    bytes.assign(head);
+    while (true) {
+        const std::optional<std::size_t> more = readAtLeast(fd, space, space.size(), error);
+        if (!more)
+            return false;
+        if (*more == 0)
+            return true;
+        bytes.append(space.data(), *more);
+    }
+}
+
 } // namespace
 
 SourceScanner::SourceScanner(ScanRules rules)
@@ -69,6 +84,10 @@ void SourceScanner::keep(std::string_view address, SourceResult& result)
         (*sink_)(address);
         return;
     }
+    if (!part_.empty()) {
+        result.addresses.append(part_);
+        result.addresses.push_back('\0');
+    }
     result.addresses.append(address);
     result.addresses.push_back('\n');
     if (result.addresses.size() >= kHandOverBytes && handOver_ != nullptr && *handOver_) {
@@ -78,6 +97,49 @@ void SourceScanner::keep(std::string_view address, SourceResult& result)
         droppingRepeats_ = droppingRepeats_ || rules_.dropRepeatsOfLongDocuments;
     }
 }
+
+// The parts of a document as the loader hands them over, scanned as they come: a long plain-text
+// member of a compressed file is never held whole.
+class SourceScanner::PartScan final : public DocumentTextSink {
+public:
+    PartScan(SourceScanner& scanner, SourceResult& result)
+        : scanner_(scanner)
+        , result_(result)
+    {
+    }
+
+    void beginPart(std::string_view name) override
+    {
+        // No address runs from one member into the next.
+        finish();
+        if (scanner_.rules_.nameParts) {
+            scanner_.part_ = name;
+            scanner_.seen_.clear(); // each member's addresses are listed once for it
+        }
+    }
+
+    void append(std::string_view text) override
+    {
+        while (!text.empty()) {
+            const std::span<char> space = scanner_.stream_.space();
+            const std::size_t count = std::min(space.size(), text.size());
+            std::copy_n(text.data(), count, space.data());
+            text.remove_prefix(count);
+            for (const std::string_view address : scanner_.stream_.commit(count))
+                scanner_.keep(address, result_);
+        }
+    }
+
+    void finish()
+    {
+        for (const std::string_view address : scanner_.stream_.finish())
+            scanner_.keep(address, result_);
+    }
+
+private:
+    SourceScanner& scanner_;
+    SourceResult& result_;
+};
 
 SourceResult SourceScanner::scan(
     const Source& source, const std::atomic<bool>& stop, const HandOver& handOver)
@@ -98,6 +160,7 @@ SourceResult SourceScanner::scanEach(
 SourceResult SourceScanner::scanSource(const Source& source, const std::atomic<bool>& stop)
 {
     seen_.clear();
+    part_.clear();
     droppingRepeats_ = rules_.dropRepeats;
     if (!source.walkError.empty())
         return failure(source.walkError);
@@ -138,28 +201,51 @@ SourceResult SourceScanner::scanOpenFile(
     const std::string_view headBytes(space.data(), *head);
 
     SourceResult result;
-    if (detectDocumentFormat(headBytes) != DocumentFormat::PlainText) {
+    const DocumentFormat format = detectDocumentFormat(headBytes);
+    LoadOptions options;
+    options.readByOcr = rules_.readByOcr;
+    options.cancel = &stop;
+    options.readArchives = rules_.readArchives;
+    options.unpackLimits = rules_.unpackLimits;
+    if (rules_.readArchives && (looksPacked(headBytes) || format == DocumentFormat::ZipArchive)) {
+        // Archives and compressed files are read member by member, a compressed stream as it is
+        // read (a zip file, which may be an office package, whole); their text is scanned part by
+        // part, so that each member can be named.
+        PartScan parts(*this, result);
+        DocumentText text;
+        if (rules_.readers == nullptr) {
+            text = regularFile && !looksPacked(headBytes)
+                ? loadDocumentText(path, options, parts)
+                : streamDocumentText(fd, std::string(headBytes), options, parts);
+        } else if (regularFile) {
+            // Unpacking is parsing: a reader does it, and hands back each member's text by name.
+            text = rules_.readers->readParts(fd, options, parts);
+        } else {
+            std::string bytes;
+            if (!readToEnd(fd, headBytes, space, bytes, error))
+                return failure(describeFileError(error));
+            text = rules_.readers->readBytesParts(bytes, options, parts);
+        }
+        parts.finish();
+        part_.clear();
+        if (text.cancelled)
+            return result;
+        if (!text.ok)
+            return failure(std::move(text.error));
+        result.warning = std::move(text.warning);
+        return result;
+    }
+    if (format != DocumentFormat::PlainText) {
         // Other formats need the whole document, and a parser: a reader is handed the open
         // file and reads it from its start; a stream is read to its end here.
         DocumentText text;
-        LoadOptions options;
-        options.readByOcr = rules_.readByOcr;
-        options.cancel = &stop;
         if (regularFile) {
             text = rules_.readers != nullptr ? rules_.readers->read(fd, options)
                                              : loadDocumentText(path, options);
         } else {
-            std::string bytes(headBytes);
-            std::size_t got = 0;
-            while (true) {
-                const std::optional<std::size_t> more = readAtLeast(fd, space, space.size(), error);
-                if (!more)
-                    return failure(describeFileError(error));
-                got = *more;
-                if (got == 0)
-                    break;
-                bytes.append(space.data(), got);
-            }
+            std::string bytes;
+            if (!readToEnd(fd, headBytes, space, bytes, error))
+                return failure(describeFileError(error));
             text = rules_.readers != nullptr ? rules_.readers->readBytes(bytes, options)
                                              : documentTextFromBytes(std::move(bytes), options);
         }

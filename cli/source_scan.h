@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/unpack_budget.h"
 #include "engine/address_stream.h"
 #include "engine/result_list.h"
 
@@ -31,6 +32,11 @@ struct ScanRules {
     bool readByOcr = true; // pictures and PDF pages without text are read by OCR
     // Documents that need a parser are read in these confined readers; null: in this process.
     ReaderPool* readers = nullptr;
+    bool readArchives = true; // archives and compressed files are read member by member
+    UnpackLimits unpackLimits;
+    // Each address of an archive's member is kept as "MEMBER\0ADDRESS", its repeats
+    // dropped per member, so that the caller can name the member it was found in.
+    bool nameParts = false;
 };
 
 // The addresses of one document, each followed by '\n' (an address never holds one), or why
@@ -62,10 +68,12 @@ public:
     SourceResult scanEach(const Source& source, const std::atomic<bool>& stop, const AddressSink& sink);
 
 private:
+    class PartScan;
     void keep(std::string_view address, SourceResult& result);
     SourceResult scanSource(const Source& source, const std::atomic<bool>& stop);
     SourceResult scanOpenFile(
         int fd, const std::string& path, std::optional<std::size_t> fileSize, const std::atomic<bool>& stop);
+    std::string part_; // the member being read, with nameParts
     const HandOver* handOver_ = nullptr;
     const AddressSink* sink_ = nullptr;
     bool droppingRepeats_ = false;

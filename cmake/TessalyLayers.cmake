@@ -5,17 +5,18 @@
 # Rooms of document/: its own files (what the families share, and the loader on top of them) and
 # one folder per format family. A family may use the shared files and the families listed for it;
 # only the loader and the reader, which hands documents to the loader, may use every family.
-set(TESSALY_DOCUMENT_FAMILIES web mail ocr pdf office rtf)
+set(TESSALY_DOCUMENT_FAMILIES web mail ocr pdf office rtf archive)
 set(TESSALY_FAMILY_USES_web "")
 set(TESSALY_FAMILY_USES_mail web)
 set(TESSALY_FAMILY_USES_ocr "")
 set(TESSALY_FAMILY_USES_pdf ocr)
 set(TESSALY_FAMILY_USES_office "")
 set(TESSALY_FAMILY_USES_rtf "")
+set(TESSALY_FAMILY_USES_archive "")
 # The shared files of document/ that the families build on; the rest of document/ is the loader.
 set(TESSALY_DOCUMENT_SHARED
   document_text.h file_descriptor.h file_reader.h folder_walk.h helper_reservation.h load_options.h
-  page_text.h reader_text.h text_encoding.h)
+  page_text.h reader_text.h text_encoding.h unpack_budget.h)
 
 function(tessaly_check_layers)
   file(GLOB_RECURSE sources RELATIVE ${PROJECT_SOURCE_DIR}

@@ -1,5 +1,6 @@
 #include "document/document_loader.h"
 
+#include "document/archive/archive_reader.h"
 #include "document/document_format.h"
 #include "document/file_reader.h"
 #include "document/mail/mbox_text.h"
@@ -13,11 +14,15 @@
 #include "document/text_encoding.h"
 #include "document/web/html_text.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <unistd.h>
+#include <vector>
 
 namespace tessaly {
 namespace {
@@ -39,23 +44,48 @@ DocumentText plainText(std::string bytes)
     return success(std::move(bytes));
 }
 
-// Documents attached to attached documents are followed this deep.
-constexpr int kMaxAttachmentDepth = 8;
+constexpr const char* kPasswordProtectedError = "The document is protected by a password.";
 
 bool looksLikeText(std::string_view bytes)
 {
     return std::memchr(bytes.data(), '\0', std::min<std::size_t>(bytes.size(), 4096)) == nullptr;
 }
 
-// Appends the text of a document found inside another one (an attachment, a uuencoded file).
-// `options` are the outer load's, without its progress, which counts the outer document's pages.
-void appendAttachedDocument(std::string_view bytes, int depth, const LoadOptions& options, ReaderText& out)
+// The format is told from a document's start; every signature lies within this many bytes.
+constexpr std::size_t kFormatSample = 64 * 1024;
+// A long load names at most this many members that could not be read.
+constexpr std::size_t kMaxNamedProblems = 20;
+
+void appendPackedDocument(std::string_view bytes, PackedKind kind, int depth, const LoadOptions& options,
+    UnpackBudget& budget, ReaderText& out);
+
+// Notes what was not read of a document inside another one: all of it, with why, or a part. One
+// without text (a picture of a logo) or whose load was cancelled is nothing to tell.
+void noteProblem(const DocumentText& inner, ReaderText& out)
 {
-    if (depth > kMaxAttachmentDepth || out.full() || options.cancelRequested())
+    if (inner.ok && !inner.warning.empty())
+        out.warn(inner.warning);
+    else if (!inner.ok && !inner.cancelled && inner.error != kNoReadableTextError)
+        out.warn(inner.error, true);
+}
+
+// Appends the text of a document found inside another one (an attachment, a uuencoded file).
+// `options` are the outer load's, without its progress, which counts the outer document's pages;
+// `budget` is the top-level document's, shared by everything unpacked inside it.
+void appendAttachedDocument(
+    std::string_view bytes, int depth, const LoadOptions& options, UnpackBudget& budget, ReaderText& out)
+{
+    if (depth > options.unpackLimits.maxDepth || out.full() || options.cancelRequested() || budget.spent())
         return;
-    const AttachedDocumentReader nested = [depth, &options](std::string_view inner, ReaderText& sink) {
-        appendAttachedDocument(inner, depth + 1, options, sink);
-    };
+    const AttachedDocumentReader nested
+        = [depth, &options, &budget](std::string_view inner, ReaderText& sink) {
+              appendAttachedDocument(inner, depth + 1, options, budget, sink);
+          };
+    if (options.readArchives && looksPacked(bytes)) {
+        appendPackedDocument(bytes, packedKind(bytes), depth, options, budget, out);
+        out.lineBreak();
+        return;
+    }
     const DocumentFormat format = detectDocumentFormat(bytes);
     switch (format) {
     case DocumentFormat::Rtf:
@@ -65,17 +95,21 @@ void appendAttachedDocument(std::string_view bytes, int depth, const LoadOptions
         const DocumentText pdf = pdfToText(bytes, options);
         if (pdf.ok)
             out.append(pdf.text);
+        noteProblem(pdf, out);
         break;
     }
     case DocumentFormat::Picture: {
         const DocumentText picture = pictureToText(bytes, options);
         if (picture.ok)
             out.append(picture.text);
+        noteProblem(picture, out);
         break;
     }
     case DocumentFormat::CompoundFile:
         if (!isEncryptedPackage(bytes))
             out.append(compoundFileText(bytes));
+        else
+            out.warn(kPasswordProtectedError, true);
         break;
     case DocumentFormat::ZipArchive: {
         const std::optional<DocumentText> package = officePackageText(bytes, {.text = out.room()});
@@ -83,6 +117,10 @@ void appendAttachedDocument(std::string_view bytes, int depth, const LoadOptions
             out.append(package->text);
         else if (package && package->error == kArchiveTooLargeError)
             out.markFull();
+        else if (!package && options.readArchives)
+            appendPackedDocument(bytes, PackedKind::WholeArchive, depth, options, budget, out);
+        if (package && package->error != kArchiveTooLargeError)
+            noteProblem(*package, out);
         break;
     }
     case DocumentFormat::Utf16LittleEndian:
@@ -116,6 +154,7 @@ DocumentText withReaderText(std::string text, std::uint64_t maxDecodedText,
     ReaderText reader(maxDecodedText);
     read(text, reader);
     const bool full = reader.full();
+    const std::string problems = reader.warnings();
     const std::string decoded = std::move(reader).take();
     std::string warning = full ? kDecodedTextTooLargeWarning : "";
     try {
@@ -130,17 +169,21 @@ DocumentText withReaderText(std::string text, std::uint64_t maxDecodedText,
         warning = kDecodedTextOutOfMemoryWarning;
     }
     DocumentText result = success(std::move(text));
-    result.warning = std::move(warning);
+    result.warning = warning.empty() || problems.empty() ? warning + problems : warning + " " + problems;
     return result;
 }
 
-DocumentText convert(std::string bytes, const LoadOptions& options)
+// A document that is neither an archive nor a compressed file (a zip that is not an office package
+// gives std::nullopt), at `depth` inside the top-level one.
+std::optional<DocumentText> convert(
+    std::string bytes, const LoadOptions& options, UnpackBudget& budget, int depth)
 {
     LoadOptions attachedOptions = options;
     attachedOptions.progress = nullptr;
-    const AttachedDocumentReader attached = [&attachedOptions](std::string_view inner, ReaderText& sink) {
-        appendAttachedDocument(inner, 1, attachedOptions, sink);
-    };
+    const AttachedDocumentReader attached
+        = [&attachedOptions, &budget, depth](std::string_view inner, ReaderText& sink) {
+              appendAttachedDocument(inner, depth + 1, attachedOptions, budget, sink);
+          };
     const DocumentFormat format = detectDocumentFormat(bytes);
     switch (format) {
     case DocumentFormat::Rtf:
@@ -154,12 +197,15 @@ DocumentText convert(std::string bytes, const LoadOptions& options)
     }
     case DocumentFormat::CompoundFile:
         if (isEncryptedPackage(bytes))
-            return documentFailure("The document is protected by a password.");
+            return documentFailure(kPasswordProtectedError);
         return success(compoundFileText(bytes));
     case DocumentFormat::ZipArchive: {
         std::optional<DocumentText> package = officePackageText(bytes);
-        if (!package)
-            break; // another kind of archive: unrecognised
+        if (!package) {
+            if (options.readArchives)
+                return std::nullopt; // another kind of archive, read member by member
+            break;
+        }
         return std::move(*package);
     }
     case DocumentFormat::Utf16LittleEndian:
@@ -196,7 +242,292 @@ DocumentText convert(std::string bytes, const LoadOptions& options)
     return plainText(std::move(bytes));
 }
 
+// A load's parts gathered into one text, with a line break between parts so that no address runs
+// from one member into the next.
+class JoinedText final : public DocumentTextSink {
+public:
+    void beginPart(std::string_view) override
+    {
+        if (!text.empty() && text.back() != '\n')
+            text.push_back('\n');
+    }
+    void append(std::string_view piece) override { text.append(piece); }
+
+    std::string text;
+};
+
+// The members of an archive found inside a mail message join the message's decoded text.
+class DecodedTextSink final : public DocumentTextSink {
+public:
+    explicit DecodedTextSink(ReaderText& out)
+        : out_(out)
+    {
+    }
+    void beginPart(std::string_view) override { out_.lineBreak(); }
+    void append(std::string_view piece) override { out_.append(piece); }
+
+private:
+    ReaderText& out_;
+};
+
+std::string memberPath(const std::string& archive, const std::string& member)
+{
+    if (member.empty())
+        return archive;
+    if (archive.empty())
+        return member;
+    std::string path = archive;
+    path.append(kMemberSeparator);
+    path.append(member);
+    return path;
+}
+
+// Reads archives and compressed files member by member, each member as if it were a file of its
+// own, into one sink; what could not be read is kept, named, for one warning.
+class PackedWalk {
+public:
+    PackedWalk(const LoadOptions& options, UnpackBudget& budget, DocumentTextSink& sink)
+        : options_(options)
+        , budget_(budget)
+        , sink_(sink)
+    {
+        options_.progress = nullptr; // it counts the pages of one document, not of its members
+    }
+
+    // Reads the archive or compressed file `input`, named `name` (empty for the top-level
+    // document), `depth` documents deep; false when it is neither.
+    bool readPacked(const ArchiveInput& input, PackedKind kind, const std::string& name, int depth)
+    {
+        // A compressed file counts as a level too: a stream that unpacks to itself would
+        // otherwise be followed without end.
+        if (depth + 1 > options_.unpackLimits.maxDepth) {
+            note(name,
+                "its members lie more than " + std::to_string(options_.unpackLimits.maxDepth)
+                    + " documents deep and were skipped");
+            return true;
+        }
+        const ArchiveReading reading = readArchive(
+            input, kind, budget_, [this] { return options_.cancelRequested(); },
+            [&](ArchiveMember& member) { readMember(member, memberPath(name, member.name()), depth + 1); });
+        for (const ArchiveProblem& problem : reading.problems)
+            note(memberPath(name, problem.member), problem.reason);
+        return reading.recognised;
+    }
+
+    // The problems met, one a line, each naming its member.
+    std::string warning() const
+    {
+        std::string text;
+        for (const std::string& line : problems_) {
+            if (!text.empty())
+                text.push_back('\n');
+            text += line;
+        }
+        if (unnamed_ > 0)
+            text += "\n" + std::to_string(unnamed_) + " more members could not be read.";
+        return text;
+    }
+
+private:
+    void note(const std::string& name, std::string_view reason)
+    {
+        if (problems_.size() >= kMaxNamedProblems) {
+            ++unnamed_;
+            return;
+        }
+        std::string line = name.empty() ? std::string(reason) : name + ": " + std::string(reason);
+        if (name.empty() && !line.empty() && line[0] >= 'a' && line[0] <= 'z')
+            line[0] = static_cast<char>(line[0] - 'a' + 'A'); // the document itself: a sentence of its own
+        problems_.push_back(std::move(line));
+    }
+
+    void readMember(ArchiveMember& member, const std::string& name, int depth)
+    {
+        std::string head;
+        while (head.size() < kFormatSample) {
+            const std::string_view block = member.next();
+            if (block.empty())
+                break;
+            head.append(block);
+        }
+        const PackedKind kind = packedKind(head);
+        if (kind == PackedKind::CompressedStream || kind == PackedKind::StreamedArchive) {
+            // Unpacked as it is read from the member, never whole.
+            if (!readPacked(ArchiveInput {head, [&member] { return member.next(); }}, kind, name, depth))
+                note(name, "it is damaged and was skipped");
+            return;
+        }
+        if (kind == PackedKind::None && detectDocumentFormat(head) == DocumentFormat::PlainText) {
+            // Plain text goes on as it is unpacked, never whole; a member with zero bytes in its
+            // first block is binary, which holds no text.
+            if (!looksLikeText(head))
+                return;
+            sink_.beginPart(name);
+            std::string_view first = head;
+            if (first.starts_with(kUtf8Bom))
+                first.remove_prefix(kUtf8Bom.size());
+            sink_.append(first);
+            for (std::string_view block = member.next(); !block.empty() && !options_.cancelRequested();
+                 block = member.next())
+                sink_.append(block);
+            return;
+        }
+        for (std::string_view block = member.next(); !block.empty(); block = member.next())
+            head.append(block);
+        readWhole(std::move(head), name, depth);
+    }
+
+    void readWhole(std::string bytes, const std::string& name, int depth)
+    {
+        PackedKind kind = packedKind(bytes);
+        if (kind == PackedKind::None && detectDocumentFormat(bytes) == DocumentFormat::ZipArchive) {
+            std::optional<DocumentText> package = officePackageText(bytes);
+            if (package) {
+                show(std::move(*package), name);
+                return;
+            }
+            kind = PackedKind::WholeArchive;
+        }
+        if (kind != PackedKind::None) {
+            if (!readPacked(ArchiveInput {bytes, {}}, kind, name, depth))
+                note(name, "it is damaged and was skipped");
+            return;
+        }
+        std::optional<DocumentText> text = convert(std::move(bytes), options_, budget_, depth);
+        if (text)
+            show(std::move(*text), name);
+    }
+
+    void show(DocumentText text, const std::string& name)
+    {
+        if (text.ok) {
+            sink_.beginPart(name);
+            sink_.append(text.text);
+            if (!text.warning.empty())
+                note(name, text.warning);
+        } else if (!text.cancelled && text.error != kNoReadableTextError) {
+            // Pictures without text are no trouble: most members of an archive of photos are such.
+            note(name, text.error);
+        }
+    }
+
+    LoadOptions options_;
+    UnpackBudget& budget_;
+    DocumentTextSink& sink_;
+    std::vector<std::string> problems_;
+    std::size_t unnamed_ = 0;
+};
+
+void appendPackedDocument(std::string_view bytes, PackedKind kind, int depth, const LoadOptions& options,
+    UnpackBudget& budget, ReaderText& out)
+{
+    DecodedTextSink sink(out);
+    PackedWalk walk(options, budget, sink);
+    walk.readPacked(ArchiveInput {bytes, {}}, kind, "", depth);
+}
+
+// An archive attached to a message stops, like any, where the budget is spent; the message's
+// reader is told so.
+DocumentText withUnpackingNote(DocumentText text, const UnpackBudget& budget)
+{
+    if (text.ok && budget.spent()) {
+        if (!text.warning.empty())
+            text.warning += '\n';
+        text.warning += "An archive attached to it was read only in part: " + budget.reason() + ".";
+    }
+    return text;
+}
+
+DocumentText cancelledLoad()
+{
+    DocumentText result = documentFailure(kLoadCancelledError);
+    result.cancelled = true;
+    return result;
+}
+
+// A top-level archive or compressed file, whose bytes are `head` and then, when `fd` is open,
+// the rest of the descriptor's; std::nullopt when it is neither after all.
+std::optional<DocumentText> readPackedDocument(
+    std::string_view head, int fd, PackedKind kind, const LoadOptions& options, DocumentTextSink& sink)
+{
+    UnpackBudget budget(options.unpackLimits);
+    budget.addPacked(head.size());
+    ArchiveInput input {head, {}};
+    std::vector<char> block;
+    int readError = 0;
+    if (fd >= 0) {
+        block.resize(kFormatSample);
+        input.more = [&]() -> std::string_view {
+            while (readError == 0) {
+                const ssize_t got = ::read(fd, block.data(), block.size());
+                if (got >= 0) {
+                    budget.addPacked(static_cast<std::uint64_t>(got));
+                    return {block.data(), static_cast<std::size_t>(got)};
+                }
+                if (errno != EINTR)
+                    readError = errno;
+            }
+            return {};
+        };
+    }
+    PackedWalk walk(options, budget, sink);
+    if (!walk.readPacked(input, kind, "", 0))
+        return std::nullopt;
+    if (options.cancelRequested())
+        return cancelledLoad();
+    DocumentText result = success({});
+    result.warning = walk.warning();
+    if (readError != 0)
+        result.warning = describeFileError(readError) + (result.warning.empty() ? "" : "\n" + result.warning);
+    return result;
+}
+
+// A document in memory, its text handed to `sink`.
+DocumentText readIntoSink(std::string bytes, const LoadOptions& options, DocumentTextSink& sink)
+{
+    PackedKind kind = options.readArchives ? packedKind(bytes) : PackedKind::None;
+    std::optional<DocumentText> text;
+    if (options.readArchives && kind == PackedKind::None
+        && detectDocumentFormat(bytes) == DocumentFormat::ZipArchive) {
+        text = officePackageText(bytes);
+        if (!text)
+            kind = PackedKind::WholeArchive;
+    }
+    if (kind != PackedKind::None) {
+        if (std::optional<DocumentText> packed = readPackedDocument(bytes, -1, kind, options, sink))
+            return std::move(*packed);
+        text = plainText(std::move(bytes)); // not what its start said: read as it is
+    }
+    if (!text) {
+        UnpackBudget budget(options.unpackLimits);
+        budget.addPacked(bytes.size());
+        text = withUnpackingNote(*convert(std::move(bytes), options, budget, 0), budget);
+    }
+    if (text->ok) {
+        sink.beginPart({});
+        sink.append(text->text);
+        text->text = {};
+    }
+    return std::move(*text);
+}
+
+DocumentText guarded(const std::function<DocumentText()>& load)
+{
+    try {
+        return load();
+    } catch (const std::bad_alloc&) {
+        return documentFailure(kOutOfMemoryError);
+    } catch (const std::length_error&) {
+        return documentFailure(kOutOfMemoryError);
+    }
+}
+
 } // namespace
+
+bool looksPacked(std::string_view head)
+{
+    return packedKind(head) != PackedKind::None;
+}
 
 DocumentText loadDocumentText(const std::string& path, const LoadOptions& options)
 {
@@ -208,13 +539,58 @@ DocumentText loadDocumentText(const std::string& path, const LoadOptions& option
 
 DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options)
 {
-    try {
-        return convert(std::move(bytes), options);
-    } catch (const std::bad_alloc&) {
-        return documentFailure(kOutOfMemoryError);
-    } catch (const std::length_error&) {
-        return documentFailure(kOutOfMemoryError);
-    }
+    return guarded([&] {
+        if (options.readArchives
+            && (looksPacked(bytes) || detectDocumentFormat(bytes) == DocumentFormat::ZipArchive)) {
+            JoinedText joined;
+            DocumentText result = readIntoSink(std::move(bytes), options, joined);
+            if (result.ok)
+                result.text = std::move(joined.text);
+            return result;
+        }
+        UnpackBudget budget(options.unpackLimits);
+        budget.addPacked(bytes.size());
+        return withUnpackingNote(*convert(std::move(bytes), options, budget, 0), budget);
+    });
+}
+
+DocumentText loadDocumentText(const std::string& path, const LoadOptions& options, DocumentTextSink& sink)
+{
+    FileBytes file = readRegularFile(path);
+    if (!file.ok)
+        return documentFailure(std::move(file.error));
+    return documentTextFromBytes(std::move(file.bytes), options, sink);
+}
+
+DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options, DocumentTextSink& sink)
+{
+    return guarded([&] { return readIntoSink(std::move(bytes), options, sink); });
+}
+
+DocumentText streamDocumentText(int fd, std::string head, const LoadOptions& options, DocumentTextSink& sink)
+{
+    return guarded([&] {
+        const PackedKind kind = options.readArchives ? packedKind(head) : PackedKind::None;
+        if (kind == PackedKind::CompressedStream || kind == PackedKind::StreamedArchive) {
+            if (std::optional<DocumentText> packed = readPackedDocument(head, fd, kind, options, sink))
+                return std::move(*packed);
+            return documentFailure(kind == PackedKind::CompressedStream ? "The compressed file is damaged."
+                                                                        : "The archive is damaged.");
+        }
+        char block[64 * 1024];
+        while (true) {
+            const ssize_t got = ::read(fd, block, sizeof block);
+            if (got == 0)
+                break;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return documentFailure(describeFileError(errno));
+            }
+            head.append(block, static_cast<std::size_t>(got));
+        }
+        return readIntoSink(std::move(head), options, sink);
+    });
 }
 
 } // namespace tessaly

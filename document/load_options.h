@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/unpack_budget.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,10 @@ struct LoadOptions {
     const std::atomic<bool>* cancel = nullptr;
     std::stop_token stop;
     std::uint64_t maxDecodedText = kMaxDecodedText;
+    // Archives and compressed files are read member by member; when off they are read as plain files.
+    bool readArchives = true;
+    // What one top-level document may unpack, archives and attachments together.
+    UnpackLimits unpackLimits;
 
     bool cancelRequested() const
     {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaly {
 
@@ -38,12 +39,63 @@ public:
     bool full() const { return full_; }
     std::uint64_t room() const { return full_ ? 0 : limit_ - text_.size(); }
     const std::string& text() const { return text_; }
+
+    // Notes what was not read, for the warning beside the text: a document inside this one that was
+    // skipped (`skipped`, with why) or read only in part, a header cut at its limit.
+    void warn(std::string what, bool skipped = false)
+    {
+        if (problems_.size() < kMostProblemsListed)
+            problems_.push_back({std::move(what), {}, skipped});
+        else
+            ++problemsNotListed_;
+    }
+    std::size_t problemCount() const { return problems_.size(); }
+    // Names the attached document in which the problems noted since the `first` arose, unless a
+    // document inside it already is named.
+    void nameProblemsSince(std::size_t first, std::string_view name)
+    {
+        for (std::size_t i = first; i < problems_.size(); ++i)
+            if (problems_[i].source.empty())
+                problems_[i].source = name;
+    }
+    // The problems noted, one sentence or two each; empty when there were none.
+    std::string warnings() const
+    {
+        std::string all;
+        for (const Problem& problem : problems_) {
+            std::string sentence;
+            if (problem.skipped)
+                sentence = problem.source.empty() ? "An attached document was skipped: "
+                                                  : "The attachment \"" + problem.source + "\" was skipped: ";
+            else if (!problem.source.empty())
+                sentence = "In the attachment \"" + problem.source + "\": ";
+            sentence += problem.what;
+            // The same problem in each message of a mailbox is told once.
+            if (all.find(sentence) != std::string::npos)
+                continue;
+            if (!all.empty())
+                all += ' ';
+            all += sentence;
+        }
+        if (problemsNotListed_ > 0)
+            all += " " + std::to_string(problemsNotListed_) + " more parts could not be read whole.";
+        return all;
+    }
     std::string take() && { return std::move(text_); }
 
 private:
+    static constexpr std::size_t kMostProblemsListed = 8;
+    struct Problem {
+        std::string what;
+        std::string source;
+        bool skipped = false;
+    };
+
     std::uint64_t limit_;
     std::string text_;
     bool full_ = false;
+    std::vector<Problem> problems_;
+    std::size_t problemsNotListed_ = 0;
 };
 
 } // namespace tessaly

@@ -74,6 +74,12 @@ std::string encode(const Request& request)
         .put<std::uint8_t>(request.readByOcr ? 1 : 0)
         .put(request.helperThreads)
         .put(request.maxDecodedText)
+        .put<std::uint8_t>(request.readArchives ? 1 : 0)
+        .put<std::uint8_t>(request.parts ? 1 : 0)
+        .put(request.maxUnpackedBytes)
+        .put(request.maxMembers)
+        .put(request.maxDepth)
+        .put(request.maxRatio)
         .take();
 }
 
@@ -109,7 +115,15 @@ std::optional<Request> decodeRequest(std::string_view frame)
     request.readByOcr = ocr != 0;
     request.helperThreads = in.get<std::uint32_t>();
     request.maxDecodedText = in.get<std::uint64_t>();
-    if (!in.complete() || ocr > 1)
+    const auto archives = in.get<std::uint8_t>();
+    const auto parts = in.get<std::uint8_t>();
+    request.readArchives = archives != 0;
+    request.parts = parts != 0;
+    request.maxUnpackedBytes = in.get<std::uint64_t>();
+    request.maxMembers = in.get<std::uint64_t>();
+    request.maxDepth = in.get<std::uint32_t>();
+    request.maxRatio = in.get<std::uint64_t>();
+    if (!in.complete() || ocr > 1 || archives > 1 || parts > 1)
         return std::nullopt;
     return request;
 }

@@ -29,6 +29,13 @@ struct Request {
     bool readByOcr = true;
     std::uint32_t helperThreads = 0;
     std::uint64_t maxDecodedText = 0;
+    bool readArchives = true;
+    // The text comes back part by part, each archive member named (see part_text.h).
+    bool parts = false;
+    std::uint64_t maxUnpackedBytes = 0;
+    std::uint64_t maxMembers = 0;
+    std::uint32_t maxDepth = 0;
+    std::uint64_t maxRatio = 0;
 };
 
 struct Hello {

@@ -3,6 +3,7 @@
 #include "document/document_format.h"
 #include "document/file_descriptor.h"
 #include "document/file_reader.h"
+#include "reader/part_text.h"
 #include "reader/protocol.h"
 
 #include <algorithm>
@@ -47,9 +48,13 @@ std::string deathReason(int status, bool outOfMemory)
 
 // The most text a reader may send for a document of `size` bytes: its own text (UTF-16 grows
 // by half as UTF-8, a PDF's compressed streams more) and the decoded text it is allowed.
-std::uint64_t textBound(std::uint64_t size, std::uint64_t maxDecodedText)
+std::uint64_t textBound(std::uint64_t size, const LoadOptions& options)
 {
-    return 8 * size + maxDecodedText + (std::uint64_t {1} << 20);
+    std::uint64_t bound = 8 * size + options.maxDecodedText + (std::uint64_t {1} << 20);
+    // What archives unpack to, and the names of their members, as many as may be read.
+    if (options.readArchives)
+        bound += 2 * options.unpackLimits.maxUnpackedBytes + options.unpackLimits.maxMembers * 4096;
+    return bound;
 }
 
 // The document's text is the one large allocation of a load: a text there is no room for fails
@@ -168,6 +173,23 @@ void ReaderPool::retire(Reader reader)
 
 DocumentText ReaderPool::read(int fd, const LoadOptions& options, const ReadProgress& progress)
 {
+    return request(fd, options, progress, false);
+}
+
+DocumentText ReaderPool::readParts(int fd, const LoadOptions& options, DocumentTextSink& parts)
+{
+    DocumentText text = request(fd, options, {}, true);
+    if (text.ok) {
+        const bool sound = reader::replayParts(text.text, parts);
+        text.text.clear();
+        if (!sound)
+            return documentFailure(kReaderStoppedError);
+    }
+    return text;
+}
+
+DocumentText ReaderPool::request(int fd, const LoadOptions& options, const ReadProgress& progress, bool parts)
+{
     struct stat info { };
     if (::fstat(fd, &info) != 0)
         return documentFailure(describeFileError(errno));
@@ -182,6 +204,12 @@ DocumentText ReaderPool::read(int fd, const LoadOptions& options, const ReadProg
         Request request;
         request.readByOcr = options.readByOcr;
         request.maxDecodedText = options.maxDecodedText;
+        request.readArchives = options.readArchives;
+        request.parts = parts;
+        request.maxUnpackedBytes = options.unpackLimits.maxUnpackedBytes;
+        request.maxMembers = options.unpackLimits.maxMembers;
+        request.maxDepth = static_cast<std::uint32_t>(std::max(options.unpackLimits.maxDepth, 0));
+        request.maxRatio = options.unpackLimits.maxRatio;
         const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
         request.helperThreads = std::max(cores / std::max(settings_.readers, 1u), 1u) - 1;
         if (!sendFrame(reader->socket(), encode(request), fd)) {
@@ -263,7 +291,7 @@ DocumentText ReaderPool::readWith(ReaderProcess& reader, std::uint64_t size, con
             continue;
         } else if (type == FrameType::Result) {
             result = decodeResult(frame);
-            if (!result || result->textSize > textBound(size, options.maxDecodedText))
+            if (!result || result->textSize > textBound(size, options))
                 break;
             if (!reserveWithinMemory(
                     text, std::min<std::uint64_t>(result->textSize, std::uint64_t {64} << 20))) {
@@ -318,20 +346,45 @@ DocumentText ReaderPool::readFile(
     return read(file.get(), options, progress);
 }
 
-DocumentText ReaderPool::readBytes(std::string_view bytes, const LoadOptions& options)
+namespace {
+
+// A file in memory holding `bytes`, which a reader can be handed as it is handed a document's
+// file; -1, with `error` set, when there is no room.
+int memoryFileOf(std::string_view bytes, std::string& error)
 {
-    const FileDescriptor file(::memfd_create("tessaly-document", MFD_CLOEXEC));
-    if (file.get() < 0)
-        return documentFailure(describeFileError(errno));
+    FileDescriptor file(::memfd_create("tessaly-document", MFD_CLOEXEC));
+    if (file.get() < 0) {
+        error = describeFileError(errno);
+        return -1;
+    }
     for (std::size_t at = 0; at < bytes.size();) {
         const ssize_t written = ::write(file.get(), bytes.data() + at, bytes.size() - at);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return documentFailure(describeFileError(errno));
+        if (written <= 0) {
+            error = describeFileError(errno);
+            return -1;
+        }
         at += static_cast<std::size_t>(written);
     }
-    return read(file.get(), options);
+    return ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0); // the caller keeps it; this copy closes
+}
+
+} // namespace
+
+DocumentText ReaderPool::readBytes(std::string_view bytes, const LoadOptions& options)
+{
+    std::string error;
+    const FileDescriptor file(memoryFileOf(bytes, error));
+    return file.get() < 0 ? documentFailure(std::move(error)) : read(file.get(), options);
+}
+
+DocumentText ReaderPool::readBytesParts(
+    std::string_view bytes, const LoadOptions& options, DocumentTextSink& parts)
+{
+    std::string error;
+    const FileDescriptor file(memoryFileOf(bytes, error));
+    return file.get() < 0 ? documentFailure(std::move(error)) : readParts(file.get(), options, parts);
 }
 
 std::string ReaderPool::confinementSummary()

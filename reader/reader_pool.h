@@ -63,6 +63,10 @@ public:
         const std::string& path, const LoadOptions& options, const ReadProgress& progress = {});
     // The same for bytes the caller read (from a pipe, say).
     DocumentText readBytes(std::string_view bytes, const LoadOptions& options);
+    // Reads as `read` and `readBytes` do, handing the text to `parts` part by part, each member of
+    // an archive named, as the loader's part-by-part reading does.
+    DocumentText readParts(int fd, const LoadOptions& options, DocumentTextSink& parts);
+    DocumentText readBytesParts(std::string_view bytes, const LoadOptions& options, DocumentTextSink& parts);
 
     // What confines the readers, in a sentence; starts one if none is running.
     std::string confinementSummary();
@@ -74,6 +78,7 @@ private:
     void retire(Reader reader);
     DocumentText readWith(reader::ReaderProcess& reader, std::uint64_t size, const LoadOptions& options,
         const ReadProgress& progress, bool& reusable);
+    DocumentText request(int fd, const LoadOptions& options, const ReadProgress& progress, bool parts);
 
     const ReaderPoolSettings settings_;
     reader::ReaderLaunch launch_;

@@ -5,6 +5,7 @@
 #include "document/file_reader.h"
 #include "document/helper_reservation.h"
 #include "reader/allocation_watch.h"
+#include "reader/part_text.h"
 #include "reader/protocol.h"
 #include "reader/reader_pool.h"
 #include "reader/test_faults.h"
@@ -61,12 +62,26 @@ DocumentText readDocument(int socket, int fd, const Request& request)
     LoadOptions options;
     options.readByOcr = request.readByOcr;
     options.maxDecodedText = request.maxDecodedText;
+    options.readArchives = request.readArchives;
+    if (request.maxUnpackedBytes != 0) {
+        options.unpackLimits.maxUnpackedBytes = request.maxUnpackedBytes;
+        options.unpackLimits.maxMembers = request.maxMembers;
+        options.unpackLimits.maxDepth = static_cast<int>(std::min<std::uint32_t>(request.maxDepth, 64));
+        options.unpackLimits.maxRatio = request.maxRatio;
+    }
     options.progress = [socket](int done, int total) {
         sendFrame(socket,
             encode(Progress {ProgressKind::Pages, static_cast<std::uint64_t>(std::max(done, 0)),
                 static_cast<std::uint64_t>(std::max(total, 0))}));
     };
-    DocumentText text = documentTextFromBytes(std::move(file.bytes), options);
+    DocumentText text;
+    if (request.parts) {
+        PartEncoder parts;
+        text = documentTextFromBytes(std::move(file.bytes), options, parts);
+        text.text = parts.take();
+    } else {
+        text = documentTextFromBytes(std::move(file.bytes), options);
+    }
     // A library that gave up on a picture or a part it had no memory for says only that it
     // found nothing.
     if (!text.ok && allocationFailedSince())

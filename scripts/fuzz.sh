@@ -63,6 +63,15 @@ build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp) $(pkg-config --c
   "$document/pdf/tex_math_fonts.cpp" "$document/pdf/pdf_page_ocr.cpp" "$document/ocr/ocr_pages.cpp" "$document/ocr/ocr_engine.cpp" \
   "$document/ocr/ocr_library.cpp" "$document/ocr/ocr_text.cpp" "$document/page_text.cpp" "$document/text_encoding.cpp"
 
+build archive_reader_fuzzer $(pkg-config --cflags --libs libarchive) -- "$root/tests/fuzz/archive_reader_fuzzer.cpp" \
+  "$document/archive/archive_reader.cpp" "$document/archive/member_name.cpp"
+# Its seeds: the text fixtures packed by the usual tools, made afresh each run.
+seeds="$out/archive-seeds"
+rm -rf "$seeds" && mkdir -p "$seeds"
+(cd "$fixtures" && tar cf "$seeds/set.tar" letter.txt letter.html && tar czf "$seeds/set.tar.gz" letter.txt \
+  && tar cJf "$seeds/set.tar.xz" letter.html && zip -q "$seeds/set.zip" letter.txt letter.rtf \
+  && gzip -c letter.txt > "$seeds/letter.txt.gz" && bzip2 -c letter.txt > "$seeds/letter.txt.bz2")
+
 run rtf_to_text_fuzzer "$fixtures"/*.rtf
 run office_package_fuzzer "$fixtures"/*.docx "$fixtures"/*.xlsx "$fixtures"/*.pptx "$fixtures"/*.odt \
   "$fixtures"/*.ods "$fixtures"/*.odp
@@ -70,3 +79,4 @@ run compound_file_fuzzer "$fixtures"/*.doc "$fixtures"/*.xls
 run mime_message_fuzzer "$fixtures"/*.eml "$fixtures"/*.mbox
 run html_text_fuzzer "$fixtures"/*.html
 run pdf_text_fuzzer "$fixtures"/*.pdf
+run archive_reader_fuzzer "$seeds"/*

@@ -40,6 +40,10 @@ constexpr std::string_view kOpenFilter = "Doc Files (*.doc)|*.doc|"
                                          "Pictures (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif *.webp)|"
                                          "*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.bmp;*.gif;*.webp|"
                                          "E-mail Files (*.eml *.mbox *.msg)|*.eml;*.mbox;*.msg|"
+                                         "Archives and Compressed Files (*.zip *.tar *.tgz *.gz "
+                                         "*.bz2 *.xz *.lz *.zst *.7z *.cpio *.a *.iso)|"
+                                         "*.zip;*.tar;*.tgz;*.gz;*.bz2;*.xz;*.lz;*.zst;*.7z;"
+                                         "*.cpio;*.a;*.iso|"
                                          "All Files (*)|*";
 
 // The local files and folders a drag carries; empty when it carries anything else.

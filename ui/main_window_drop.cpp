@@ -76,16 +76,23 @@ void Main::openDroppedPaths(const std::vector<std::string>& paths)
 void Main::scanDroppedPaths(const std::vector<std::string>& paths)
 {
     std::vector<std::string> documents;
+    std::vector<bool> inFolder; // found in a dropped folder rather than dropped itself
     std::vector<Unreadable> unreadable;
     for (const std::string& path : paths) {
         if (isFolder(path))
             walkFolder(
-                path, [&](const std::string& file) { documents.push_back(file); },
+                path,
+                [&](const std::string& file) {
+                    documents.push_back(file);
+                    inFolder.push_back(true);
+                },
                 [&](const std::string& folder, const std::string& reason) {
                     unreadable.push_back({folder, reason});
                 });
-        else
+        else {
             documents.push_back(path);
+            inFolder.push_back(false);
+        }
     }
 
     batchRunning_ = true;
@@ -110,7 +117,9 @@ void Main::scanDroppedPaths(const std::vector<std::string>& paths)
             if (cancelled)
                 break;
             if (!document->content.ok) {
-                unreadable.push_back({document->path, document->content.error});
+                // A folder's pictures without text are no trouble, as a folder of photos is common.
+                if (!inFolder[document->index] || document->content.error != kNoReadableTextError)
+                    unreadable.push_back({document->path, document->content.error});
                 continue;
             }
             const bool underLimit = batch.addDocument(document->content.text);

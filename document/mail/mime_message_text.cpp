@@ -1,5 +1,6 @@
 #include "document/mail/mime_message_text.h"
 
+#include "document/mail/header_budget.h"
 #include "document/web/html_text.h"
 #include "engine/ascii_case.h"
 
@@ -56,11 +57,30 @@ std::string_view lowerCaseCopy(std::string_view text, char* into, std::size_t ca
     return {into, size};
 }
 
+// Parts under boundaries that match no delimiter are found again by parsing their body once more; a
+// message whose parts repeat the damage level after level would be parsed once a level. What is
+// parsed again stays within twice the message and this much.
+constexpr std::size_t kMostMendedBytes = std::size_t {1} << 20;
+
+// A field's raw value, at most kMostHeaderFieldBytes of it, cut after a blank; empty when the field is
+// shorter (the value is read as it is).
+std::string cutField(std::string_view raw)
+{
+    if (raw.size() <= kMostHeaderFieldBytes)
+        return {};
+    std::size_t cut = kMostHeaderFieldBytes;
+    while (
+        cut > 0 && raw[cut - 1] != ' ' && raw[cut - 1] != '\t' && raw[cut - 1] != '\n' && raw[cut - 1] != ',')
+        --cut;
+    return std::string(raw.substr(0, cut));
+}
+
 class MessageWalker {
 public:
-    MessageWalker(const AttachedDocumentReader& readAttachment, ReaderText& out)
+    MessageWalker(const AttachedDocumentReader& readAttachment, ReaderText& out, std::size_t messageBytes)
         : readAttachment_(readAttachment)
         , out_(out)
+        , mendingBudget_(2 * messageBytes + kMostMendedBytes)
     {
     }
 
@@ -82,6 +102,12 @@ private:
             const char* raw = g_mime_header_get_raw_value(header);
             if (raw == nullptr)
                 continue;
+            // The message's own header is cut before it is parsed; an attached message's is cut here.
+            const std::string cut = cutField(raw);
+            if (!cut.empty()) {
+                out_.warn(kHeaderFieldCutWarning);
+                raw = cut.c_str();
+            }
             char* decoded = g_mime_utils_header_decode_text(nullptr, raw);
             out_.append(g_mime_header_get_name(header));
             out_.append(":");
@@ -163,7 +189,17 @@ private:
             return; // a multipart the parser could not split: its raw text is already read
         const std::string bytes = content(part, nullptr);
         out_.lineBreak();
+        const char* name = g_mime_part_get_filename(part);
+        readAttachment(bytes, name != nullptr ? name : "");
+    }
+
+    // Reads an attached document; what could not be read of it is told by its `name`.
+    void readAttachment(std::string_view bytes, std::string_view name)
+    {
+        const std::size_t problems = out_.problemCount();
         readAttachment_(bytes, out_);
+        if (!name.empty())
+            out_.nameProblemsSince(problems, name);
     }
 
     // A multipart whose declared boundary matches none of its delimiter lines (a parameter written
@@ -178,6 +214,13 @@ private:
         if (at == std::string_view::npos)
             return;
         at += text[at] == '\n' ? 3 : 2;
+        if (text.size() > mendingBudget_) {
+            if (!mendingCut_)
+                out_.warn(kMendingTooDeepWarning);
+            mendingCut_ = true;
+            return;
+        }
+        mendingBudget_ -= text.size();
         std::string_view boundary = text.substr(at, text.find('\n', at) - at);
         while (!boundary.empty()
             && (boundary.back() == ' ' || boundary.back() == '\t' || boundary.back() == '\r'))
@@ -226,13 +269,18 @@ private:
                     encoded.size(), reinterpret_cast<unsigned char*>(decoded.data()), &state, &save);
             decoded.resize(std::min(size, decoded.size()));
             out_.lineBreak();
-            readAttachment_(decoded, out_);
+            std::string_view name = text.substr(digits + 1, lineEnd - digits - 1);
+            if (name.ends_with('\r'))
+                name.remove_suffix(1);
+            readAttachment(decoded, name);
             at = end;
         }
     }
 
     const AttachedDocumentReader& readAttachment_;
     ReaderText& out_;
+    std::size_t mendingBudget_;
+    bool mendingCut_ = false;
 };
 
 } // namespace
@@ -282,11 +330,19 @@ void appendMessageText(
     std::string_view message, const AttachedDocumentReader& readAttachment, ReaderText& out)
 {
     ensureInitialised();
+    std::string bounded;
+    const HeaderCuts cuts = boundHeaders(message, bounded);
+    if (cuts.field)
+        out.warn(kHeaderFieldCutWarning);
+    if (cuts.block)
+        out.warn(kHeaderBlockCutWarning);
+    if (cuts.field || cuts.block)
+        message = bounded;
     Owned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.data(), message.size()));
     Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     Owned<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
-    MessageWalker(readAttachment, out).message(parsed.get(), 0);
+    MessageWalker(readAttachment, out, message.size()).message(parsed.get(), 0);
 }
 
 } // namespace tessaly

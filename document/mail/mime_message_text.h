@@ -25,4 +25,10 @@ bool isHeaderFieldLine(std::string_view line);
 void appendMessageText(
     std::string_view message, const AttachedDocumentReader& readAttachment, ReaderText& out);
 
+// Said when parts whose boundaries match none of their delimiters, nested within each other, are
+// mended only so deep.
+inline constexpr const char* kMendingTooDeepWarning
+    = "Parts of the message whose boundaries match none of their delimiters were not read: the "
+      "damage repeats in parts within parts more often than is mended.";
+
 } // namespace tessaly

@@ -46,15 +46,16 @@ bool load(OcrLibrary& ocr)
         && resolve(pictures, "setMsgSeverity", ocr.setMessageSeverity)
         && resolve(pictures, "leptSetStderrHandler", ocr.setMessageHandler)
         && resolve(pictures, "pixCreate", ocr.createPicture)
+        && resolve(pictures, "pixCreateNoInit", ocr.createPictureNoInit)
+        && resolve(pictures, "pixEndianByteSwap", ocr.swapWordBytes)
         && resolve(pictures, "pixDestroy", ocr.destroyPicture)
         && resolve(pictures, "pixGetData", ocr.pictureData)
-        && resolve(pictures, "pixGetWpl", ocr.wordsPerLine)
+        && resolve(pictures, "pixGetWpl", ocr.wordsPerLine) && resolve(pictures, "pixGetWidth", ocr.width)
+        && resolve(pictures, "pixGetHeight", ocr.height)
         && resolve(pictures, "pixSetResolution", ocr.setResolution)
         && resolve(pictures, "pixGetXRes", ocr.horizontalResolution)
         && resolve(pictures, "pixReadMem", ocr.readPicture)
-        && resolve(pictures, "pixaReadMemMultipageTiff", ocr.readTiffPages)
-        && resolve(pictures, "pixaGetCount", ocr.pageCount) && resolve(pictures, "pixaGetPix", ocr.page)
-        && resolve(pictures, "pixaDestroy", ocr.destroyPages);
+        && resolve(pictures, "pixReadHeaderMem", ocr.readPictureHeader);
 }
 
 } // namespace

@@ -42,16 +42,17 @@ struct OcrLibrary {
     decltype(&setMsgSeverity) setMessageSeverity;
     decltype(&leptSetStderrHandler) setMessageHandler;
     decltype(&pixCreate) createPicture;
+    decltype(&pixCreateNoInit) createPictureNoInit;
+    decltype(&pixEndianByteSwap) swapWordBytes;
     decltype(&pixDestroy) destroyPicture;
     decltype(&pixGetData) pictureData;
     decltype(&pixGetWpl) wordsPerLine;
+    decltype(&pixGetWidth) width;
+    decltype(&pixGetHeight) height;
     decltype(&pixSetResolution) setResolution;
     decltype(&pixGetXRes) horizontalResolution;
     decltype(&pixReadMem) readPicture;
-    decltype(&pixaReadMemMultipageTiff) readTiffPages;
-    decltype(&pixaGetCount) pageCount;
-    decltype(&pixaGetPix) page;
-    decltype(&pixaDestroy) destroyPages;
+    decltype(&pixReadHeaderMem) readPictureHeader;
 };
 
 // The libraries, loaded on the first call from any thread; null when they cannot be loaded.

@@ -1,58 +1,28 @@
 #include "document/ocr/picture_text.h"
 
+#include "document/ocr/decoded_picture.h"
+#include "document/ocr/jpeg_picture.h"
 #include "document/ocr/ocr_library.h"
 #include "document/ocr/ocr_pages.h"
 #include "document/ocr/ocr_text.h"
+#include "document/ocr/png_picture.h"
+#include "document/ocr/tiff_pictures.h"
 
-#include <cstdint>
-#include <libdeflate.h>
+#include <atomic>
+#include <mutex>
 
 namespace tessaly {
 namespace {
 
 bool isTiff(std::string_view bytes)
 {
-    return bytes.starts_with(std::string_view("II*\0", 4)) || bytes.starts_with(std::string_view("MM\0*", 4));
+    return bytes.starts_with(std::string_view("II*\0", 4)) || bytes.starts_with(std::string_view("MM\0*", 4))
+        || bytes.starts_with(std::string_view("II+\0", 4)) || bytes.starts_with(std::string_view("MM\0+", 4));
 }
 
-constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
-
-std::uint32_t bigEndian32(std::string_view bytes)
+bool isPng(std::string_view bytes)
 {
-    const auto byte
-        = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
-    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-}
-
-// Whether every chunk of a PNG is whole and matches its checksum, up to the closing IEND. The
-// PNG decoder under the picture library writes its complaints about a damaged file to the
-// standard error stream, among the program's own reports; a file that fails here is not
-// handed to it.
-bool pngChunksIntact(std::string_view bytes)
-{
-    std::size_t at = kPngSignature.size();
-    while (bytes.size() - at >= 12) {
-        const std::uint32_t length = bigEndian32(bytes.substr(at));
-        if (length > bytes.size() - at - 12)
-            return false;
-        const std::string_view typeAndData = bytes.substr(at + 4, 4 + std::size_t {length});
-        const std::uint32_t crc = bigEndian32(bytes.substr(at + 8 + length));
-        if (libdeflate_crc32(0, typeAndData.data(), typeAndData.size()) != crc)
-            return false;
-        if (typeAndData.starts_with("IEND"))
-            return true;
-        at += 12 + std::size_t {length};
-    }
-    return false;
-}
-
-// Whether a JPEG holds an end marker anywhere, as one cut short (the usual damage) mostly
-// does not; the JPEG decoder, like the PNG one, writes its complaint about a missing end to
-// the standard error stream. Without the two bytes the decoder could not end the picture
-// either, so no readable file is refused; data that phones append after the end stays.
-bool jpegEndPresent(std::string_view bytes)
-{
-    return bytes.find("\xff\xd9") != std::string_view::npos;
+    return bytes.starts_with("\x89PNG\r\n\x1a\n");
 }
 
 bool isJpeg(std::string_view bytes)
@@ -60,25 +30,97 @@ bool isJpeg(std::string_view bytes)
     return bytes.starts_with("\xff\xd8\xff");
 }
 
-// Every page of the picture, each its own copy so that threads never share one.
-std::vector<PixPtr> decodePages(const OcrLibrary& ocr, std::string_view bytes)
+// A picture the picture library reads whole (BMP, GIF, WebP, a CMYK JPEG), after its header showed
+// its size within the budget.
+DecodedPicture decodeByPictureLibrary(const OcrLibrary& ocr, std::string_view bytes)
 {
+    DecodedPicture decoded;
     const auto* data = reinterpret_cast<const l_uint8*>(bytes.data());
-    std::vector<PixPtr> pages;
-    if (isTiff(bytes)) {
-        PIXA* all = ocr.readTiffPages(data, bytes.size());
-        if (all == nullptr)
-            return pages;
-        const l_int32 count = ocr.pageCount(all);
-        for (l_int32 i = 0; i < count; ++i)
-            pages.emplace_back(ocr.page(all, i, L_COPY));
-        ocr.destroyPages(&all);
-    } else if ((!bytes.starts_with(kPngSignature) || pngChunksIntact(bytes))
-        && (!isJpeg(bytes) || jpegEndPresent(bytes))) {
-        pages.emplace_back(ocr.readPicture(data, bytes.size()));
+    l_int32 format = 0;
+    l_int32 width = 0;
+    l_int32 height = 0;
+    if (ocr.readPictureHeader(data, bytes.size(), &format, &width, &height, nullptr, nullptr, nullptr) != 0) {
+        decoded.error = kPictureDamagedError;
+        return decoded;
     }
-    std::erase_if(pages, [](const PixPtr& page) { return !page; });
-    return pages;
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMostPicturePixels) {
+        decoded.error
+            = pictureTooLargeError(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+        return decoded;
+    }
+    decoded.picture.reset(ocr.readPicture(data, bytes.size()));
+    if (!decoded.picture)
+        decoded.error = kPictureDamagedError;
+    else
+        decoded.resolution = ocr.horizontalResolution(decoded.picture.get());
+    return decoded;
+}
+
+DecodedPicture decodeSinglePicture(const OcrLibrary& ocr, std::string_view bytes)
+{
+    if (isPng(bytes))
+        return decodePng(ocr, bytes);
+    if (isJpeg(bytes)) {
+        if (std::optional<DecodedPicture> jpeg = decodeJpeg(ocr, bytes))
+            return std::move(*jpeg);
+    }
+    return decodeByPictureLibrary(ocr, bytes);
+}
+
+// The text OCR reads on the pages, with the warning of what was not read; a picture in which
+// nothing was read fails with its reason.
+DocumentText readPages(int count, const std::function<OcrPageSource()>& source, const LoadOptions& options,
+    const std::string& warning)
+{
+    OcrPagesText read = readPagesByOcr(count, source, options);
+    if (!read.ok) {
+        DocumentText result = documentFailure(std::move(read.error));
+        result.cancelled = read.cancelled;
+        return result;
+    }
+    DocumentText joined = joinOcrPages(read.pages);
+    if (joined.ok)
+        joined.warning = warning;
+    else if (!warning.empty())
+        joined.error += " " + warning; // what was not read may have held the text
+    return joined;
+}
+
+std::string withWarning(std::string first, const std::string& second)
+{
+    if (first.empty() || first == second)
+        return second.empty() ? first : second;
+    return second.empty() ? first : first + " " + second;
+}
+
+DocumentText tiffToText(const OcrLibrary& ocr, std::string_view bytes, const LoadOptions& options)
+{
+    const TiffPageList pages = listTiffPages(bytes);
+    if (pages.directories.empty())
+        return documentFailure(pages.error);
+    // Pages are decoded as they are read, each thread from a reader of its own, so that no more
+    // pages are held than threads read.
+    std::mutex mutex;
+    std::string pageWarning;
+    const auto source = [&]() -> OcrPageSource {
+        auto reader = std::make_shared<TiffPageReader>(bytes);
+        return [&, reader](int index) {
+            DecodedPicture page = reader->page(ocr, pages.directories[static_cast<std::size_t>(index)]);
+            if (!page.warning.empty() || !page.error.empty()) {
+                std::lock_guard lock(mutex);
+                pageWarning = kPictureCutShortWarning;
+            }
+            return OcrPage {std::move(page.picture), page.resolution};
+        };
+    };
+    const int count = static_cast<int>(pages.directories.size());
+    DocumentText text = readPages(count, source, options, {});
+    const std::string warning = withWarning(pages.warning, pageWarning);
+    if (text.ok)
+        text.warning = warning;
+    else if (!text.cancelled && !warning.empty())
+        text.error += " " + warning; // what was left out may have held the text
+    return text;
 }
 
 } // namespace
@@ -93,24 +135,16 @@ DocumentText pictureToText(std::string_view bytes, const LoadOptions& options)
     const OcrLibrary* ocr = ocrLibrary();
     if (ocr == nullptr)
         return documentFailure(kOcrLibraryMissingError);
-    std::vector<PixPtr> pages = decodePages(*ocr, bytes);
-    if (pages.empty())
-        return documentFailure(kPictureDamagedError);
+    if (isTiff(bytes))
+        return tiffToText(*ocr, bytes, options);
 
-    const auto source = [&pages, ocr]() -> OcrPageSource {
-        return [&pages, ocr](int index) {
-            PixPtr& picture = pages[static_cast<std::size_t>(index)];
-            const int resolution = ocr->horizontalResolution(picture.get());
-            return OcrPage {std::move(picture), resolution};
-        };
+    DecodedPicture decoded = decodeSinglePicture(*ocr, bytes);
+    if (!decoded.picture)
+        return documentFailure(std::move(decoded.error));
+    const auto source = [&decoded]() -> OcrPageSource {
+        return [&decoded](int) { return OcrPage {std::move(decoded.picture), decoded.resolution}; };
     };
-    OcrPagesText read = readPagesByOcr(static_cast<int>(pages.size()), source, options);
-    if (!read.ok) {
-        DocumentText result = documentFailure(std::move(read.error));
-        result.cancelled = read.cancelled;
-        return result;
-    }
-    return joinOcrPages(read.pages);
+    return readPages(1, source, options, decoded.warning);
 }
 
 } // namespace tessaly

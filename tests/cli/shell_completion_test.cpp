@@ -64,7 +64,8 @@ TEST(ShellCompletion, BashCompletesOptionsAndTheirValues)
     work.write("list.txt", "");
     const std::vector<Completion> cases {
         {{"tessaly-extract", "--fi"}, "--files-from=\n--files0-from=\n"},
-        {{"tessaly-extract", "--no"}, "--no-ocr\n"}, {{"tessaly-extract", "-H", "--w"}, "--with-filename\n"},
+        {{"tessaly-extract", "--no"}, "--no-archives\n--no-ocr\n"},
+        {{"tessaly-extract", "-H", "--w"}, "--with-filename\n"},
         // bash splits "--format=c" at the equals sign.
         {{"tessaly-extract", "--format", "=", "c"}, "csv\ncsv-lines\n"},
         {{"tessaly-extract", "--format", "l"}, "lines\n"},

@@ -1,3 +1,4 @@
+#include "document/archive_builder.h"
 #include "document/document_loader.h"
 #include "document/office/office_package_text.h"
 #include "document/zip_builder.h"
@@ -420,7 +421,7 @@ TEST(TessalyExtract, WithoutTheOcrLibraryAPictureFailsAndTheRestIsRead)
 }
 
 // A damaged picture is reported once, in the program's own words: the picture libraries'
-// complaints stay off standard error.
+// complaints stay off standard error. What comes before the damage is read.
 TEST(TessalyExtract, DamagedPicturesGiveOnlyTheProgramsReport)
 {
     TemporaryFolder folder;
@@ -429,19 +430,27 @@ TEST(TessalyExtract, DamagedPicturesGiveOnlyTheProgramsReport)
     const std::string tiff = readFile(testData("document/scans/two-pages.tif"));
     std::string flipped = png;
     flipped[flipped.size() / 2] = static_cast<char>(~flipped[flipped.size() / 2]);
-    const std::pair<const char*, std::string> damaged[] = {
-        {"cut.png", png.substr(0, png.size() / 2)},
-        {"flipped.png", flipped},
-        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2)},
-        {"cut.tif", tiff.substr(0, tiff.size() / 3)},
+    const std::string cutShort
+        = "The picture is cut short or damaged: only the part before the damage was read.";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+        std::string report;
     };
-    for (const auto& [name, bytes] : damaged) {
-        const std::string path = folder.write(name, bytes);
+    const Case damaged[] = {
+        {"cut.png", png.substr(0, png.size() / 2), 1, cutShort}, // a heading without an address
+        {"flipped.png", flipped, 0, cutShort},
+        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), 0, cutShort},
+        // The first page's description follows its rows, past the cut: no page can be found.
+        {"cut.tif", tiff.substr(0, tiff.size() / 3), 2,
+            "The picture is damaged or of a kind that cannot be read."},
+    };
+    for (const Case& test : damaged) {
+        const std::string path = folder.write(test.name, test.bytes);
         const Outcome run = runExtract({path});
-        EXPECT_EQ(run.status, 2) << name;
-        EXPECT_EQ(run.err,
-            "tessaly-extract: " + path + ": The picture is damaged or of a kind that cannot be read.\n")
-            << name;
+        EXPECT_EQ(run.status, test.status) << test.name;
+        EXPECT_EQ(run.err, "tessaly-extract: " + path + ": " + test.report + "\n") << test.name;
     }
 }
 
@@ -645,6 +654,139 @@ TEST(TessalyExtract, VersionSaysHowReadersAreConfined)
     ::unsetenv("TESSALY_READER_WITHOUT_LANDLOCK");
     EXPECT_NE(withoutLandlock.out.find("seccomp alone, without Landlock"), std::string::npos)
         << withoutLandlock.out;
+}
+
+// Archives are read member by member, through nested archives, each member named after its
+// archive with "//"; encrypted members are named on standard error, a name that is no text
+// keeps replacement characters, and --no-archives reads the files as they are.
+TEST(TessalyExtract, ArchiveMembersAreReadAndNamed)
+{
+    using testing::buildArchive;
+    const std::string inner = buildArchive({"ustar", "gzip", "", ""},
+        {{"notes/caf\xE9.txt", "nina@example.net\n"},
+            {"photo.bin", std::string("\0\x01\x02zz@example.com", 18)}});
+    const std::string locked = buildArchive(
+        {"zip", "", "zip:encryption=zipcrypt", "secret"}, {{"hidden.txt", "hidden@example.com"}});
+    const std::string outer = buildArchive({"zip", "", "", ""},
+        {{"docs/letter.docx", readFile(testData("document/letter.docx"))}, {"inner.tar.gz", inner},
+            {"locked.zip", locked}, {"end.txt", "nina@example.net bob_jones@mail.example.org\n"}});
+    TemporaryFolder folder;
+    const std::string zip = folder.write("outer.zip", outer);
+
+    const Outcome named = runExtract({"-H", zip});
+    EXPECT_EQ(named.status, 0);
+    const std::string letter = zip + "//docs/letter.docx\t";
+    EXPECT_EQ(named.out,
+        letter + "alice.smith@example.com\n" + letter + "zoe.mueller@example.de\n" + letter
+            + "ar.clerk@acme-widgets.example.net\n" + letter + "bob_jones@mail.example.org\n" + letter
+            + "header.contact@example.net\n" + letter + "office@example.com\n" + zip
+            + "//inner.tar.gz//notes/caf\xEF\xBF\xBD.txt\tnina@example.net\n" + zip
+            + "//end.txt\tnina@example.net\n" + zip + "//end.txt\tbob_jones@mail.example.org\n");
+    EXPECT_EQ(
+        named.err, "tessaly-extract: " + zip + ": locked.zip//hidden.txt: it is encrypted and was skipped\n");
+
+    const Outcome distinct = runExtract({zip});
+    EXPECT_EQ(distinct.out,
+        "alice.smith@example.com\nzoe.mueller@example.de\nar.clerk@acme-widgets.example.net\n"
+        "bob_jones@mail.example.org\nheader.contact@example.net\noffice@example.com\nnina@example.net\n");
+
+    const Outcome plain = runExtract({"--no-archives", zip});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.err, "");
+}
+
+// A compressed file is unpacked as it is read, from a file or a pipe, and named as itself.
+TEST(TessalyExtract, CompressedFilesAreReadAsTheirDocument)
+{
+    TemporaryFolder folder;
+    std::string log;
+    for (int i = 0; i < 200000; ++i)
+        log += "Dec 13 postfix/smtp: to=<user" + std::to_string(i % 500) + "@example.com>, status=sent\n";
+    const std::string gz = folder.write("mail.log.2.gz", testing::compressBytes("gzip", log));
+    const std::string xz
+        = folder.write("letter.xz", testing::compressBytes("xz", readFile(testData("document/letter.html"))));
+
+    const Outcome logRun = runExtract({"-H", gz});
+    EXPECT_EQ(logRun.status, 0);
+    EXPECT_EQ(std::count(logRun.out.begin(), logRun.out.end(), '\n'), 500);
+    EXPECT_EQ(logRun.out.rfind(gz + "\tuser0@example.com\n", 0), 0u);
+    EXPECT_EQ(runExtract({"-"}, readFile(gz)).out, runExtract({gz}).out);
+    EXPECT_EQ(runExtract({xz}).out, runExtract({testData("document/letter.html")}).out);
+    EXPECT_EQ(runExtract({"--no-archives", gz}).status, 1);
+}
+
+// A bomb ends the reading of its archive with a message naming the member where it stopped;
+// the other documents are read and the limits can be set.
+TEST(TessalyExtract, ABombStopsWithItsMemberNamed)
+{
+    using testing::buildArchive;
+    const std::string layer = buildArchive({"zip", "", "", ""},
+        {{"a.txt", "first@example.com\n"}, {"zeros.txt", std::string(48 << 20, 'z')},
+            {"b.txt", "never@example.com"}});
+    std::string nested = layer;
+    for (int level = 0; level < 3; ++level)
+        nested = buildArchive({"zip", "", "", ""}, {{"l" + std::to_string(level) + ".zip", nested}});
+    TemporaryFolder folder;
+    const std::string bomb = folder.write("bomb.zip", nested);
+    const std::string note = folder.write("note.txt", "note@example.com\n");
+
+    const Outcome run = runExtract({bomb, note});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "first@example.com\nnote@example.com\n");
+    EXPECT_EQ(run.err,
+        "tessaly-extract: " + bomb
+            + ": l2.zip//l1.zip//l0.zip//zeros.txt: reading stopped here: the unpacked size passed 100 times "
+              "the "
+              "document's own size (a compression bomb?)\n");
+
+    const Outcome limited = runExtract({"--max-unpacked=1M", "--max-ratio=1000000", bomb});
+    EXPECT_NE(
+        limited.err.find("zeros.txt: reading stopped here: the unpacked size passed the limit of 1 MiB"),
+        std::string::npos)
+        << limited.err;
+    EXPECT_EQ(runExtract({"--max-depth=2", bomb}).err,
+        "tessaly-extract: " + bomb
+            + ": l2.zip//l1.zip: its members lie more than 2 documents deep and were skipped\n");
+    EXPECT_EQ(runExtract({"--max-members=0", bomb}).status, 2) << "a limit of 0 is refused";
+}
+
+// In a folder, a file that holds no text is skipped quietly (--verbose names it); named on its
+// own it is still an error.
+TEST(TessalyExtract, FilesWithoutTextInAFolderAreSkippedQuietly)
+{
+    TemporaryFolder folder;
+    std::filesystem::create_directories(folder.path() / "docs");
+    const std::string blank = (folder.path() / "docs" / "blank-scan.pdf").string();
+    std::filesystem::copy_file(testData("document/scans/blank-scan.pdf"), blank);
+    folder.write("docs/note.txt", "ann@example.com\n");
+    const std::string docs = (folder.path() / "docs").string();
+
+    const Outcome walk = runExtract({docs});
+    EXPECT_EQ(walk.status, 0);
+    EXPECT_EQ(walk.out, "ann@example.com\n");
+    EXPECT_EQ(walk.err, "");
+    EXPECT_EQ(runExtract({"-d", "nowhere", docs}).status, 1);
+    EXPECT_EQ(
+        runExtract({"--verbose", docs}).err, "tessaly-extract: " + blank + ": skipped: it holds no text\n");
+
+    const Outcome named = runExtract({blank});
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(named.err, "tessaly-extract: " + blank + ": The document holds no text that could be read.\n");
+}
+
+// A text whose start holds an archive's magic word where a header would is still text, on the
+// streamed path of the command line too.
+TEST(TessalyExtract, TextThatLooksLikeAnArchiveStaysText)
+{
+    TemporaryFolder folder;
+    const std::string tarLike
+        = std::string(257, ' ') + "ustar  \n" + std::string(300, '-') + "\nann@example.org\n";
+    for (const std::string& text : {std::string("070707 is a number\nann@example.org\n"), tarLike}) {
+        const std::string path = folder.write("note.txt", text);
+        EXPECT_EQ(runExtract({path}).out, "ann@example.org\n") << text.substr(0, 10);
+        EXPECT_EQ(runExtract({}, text).out, "ann@example.org\n") << text.substr(0, 10);
+    }
 }
 
 } // namespace

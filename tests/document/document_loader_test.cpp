@@ -97,7 +97,6 @@ TEST(DocumentLoader, UnrecognisedContentIsKeptAsItIs)
         {"empty", ""},
         {"8-bit text", "caf\xE9 a@b.cd"},
         {"binary with zero bytes", "\x01\x00\x02\x00\x00\x00xy"s},
-        {"a zip archive of another kind", testing::makeZip({{"readme.txt", "a@b.cd"}})},
         {"a PDF header after other text", "notes about %PDF-1.4 headers"},
         {"a name that claims another format", "plain"},
     };
@@ -106,6 +105,14 @@ TEST(DocumentLoader, UnrecognisedContentIsKeptAsItIs)
         EXPECT_TRUE(document.ok) << c.name;
         EXPECT_EQ(document.text, c.content) << c.name;
     }
+    // A zip archive of another kind is read member by member, or kept as it is when archives are
+    // not wanted.
+    const std::string zip = testing::makeZip({{"readme.txt", "a@b.cd"}});
+    const std::string path = folder.write("file.zip", zip);
+    EXPECT_EQ(loadDocumentText(path).text, "a@b.cd");
+    LoadOptions plainFiles;
+    plainFiles.readArchives = false;
+    EXPECT_EQ(loadDocumentText(path, plainFiles).text, zip);
 }
 
 TEST(DocumentLoader, ALargeFileIsReadWholeAndInOrder)

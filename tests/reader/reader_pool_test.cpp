@@ -1,4 +1,6 @@
 // The readers' pool with the real reader program: faults cost one document, never a process.
+#include "document/file_descriptor.h"
+#include "reader/part_text.h"
 #include "reader/reader_pool.h"
 #include "support/temporary_files.h"
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -205,6 +208,47 @@ TEST_F(ReaderPoolTest, MissingReaderProgramIsAClearFailure)
     const DocumentText text = pool.readFile(letter, {});
     EXPECT_FALSE(text.ok);
     EXPECT_NE(text.error.find("could not be started"), std::string::npos) << text.error;
+}
+
+// Gathers the parts a load hands over, as "NAME=TEXT" lines.
+struct PartLog : DocumentTextSink {
+    std::string log;
+    void beginPart(std::string_view name) override { (log += name) += '='; }
+    void append(std::string_view text) override { log += text; }
+};
+
+TEST_F(ReaderPoolTest, AnArchiveReadInAReaderNamesItsMembers)
+{
+    const std::string archive = (folder.path() / "letters.tar.gz").string();
+    std::filesystem::create_directories(folder.path() / "in");
+    folder.write("in/a.txt", "ann@example.org\n");
+    folder.write("in/b.txt", "bob@example.net\n");
+    ASSERT_EQ(std::system(
+                  ("tar -czf '" + archive + "' -C '" + folder.path().string() + "/in' a.txt b.txt").c_str()),
+        0);
+    ReaderPool pool(settings());
+    const FileDescriptor file(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
+    PartLog parts;
+    const DocumentText text = pool.readParts(file.get(), {}, parts);
+    ASSERT_TRUE(text.ok) << text.error;
+    EXPECT_EQ(parts.log, "a.txt=ann@example.org\nb.txt=bob@example.net\n");
+}
+
+TEST(PartText, AnEncodingThatDoesNotAddUpIsRefusedAfterItsSoundParts)
+{
+    reader::PartEncoder encoder;
+    encoder.append("own text ");
+    encoder.beginPart("x.zip//y.txt");
+    encoder.append("a@b.cd");
+    encoder.append(" e@f.gh");
+    const std::string encoded = encoder.take();
+    PartLog whole;
+    EXPECT_TRUE(reader::replayParts(encoded, whole));
+    EXPECT_EQ(whole.log, "=own text x.zip//y.txt=a@b.cd e@f.gh");
+    for (const std::size_t cut : {encoded.size() - 1, std::size_t {3}, std::size_t {20}}) {
+        PartLog part;
+        EXPECT_FALSE(reader::replayParts(std::string_view(encoded).substr(0, cut), part)) << cut;
+    }
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "document/document_fixtures.h"
+#include "document/zip_builder.h"
 #include "main_window_fixture.h"
 #include "ui/command_line.h"
 #include "ui/platform/local_paths.h"
@@ -85,6 +87,38 @@ TEST_F(DropTest, DomainTextAppliesAndUnreadableFilesAreListedInOneMessage)
         "Tessaly could not read 2 files:\r\r" + missing + ": The file does not exist.\r" + dangling
             + ": The file does not exist.");
     EXPECT_EQ(dialogs_.messages[0].icon, MessageIcon::Exclamation);
+}
+
+// An archive in a dropped folder gives its members' addresses; a picture without text in the folder
+// is no trouble, while a damaged document is listed.
+TEST_F(DropTest, AFolderWithAnArchiveAndAPictureWithoutText)
+{
+    makeFolder("inbox");
+    writeFile("inbox/letters.zip", makeZip({{"a.txt", "ann@example.org"}, {"old/b.txt", "bob@example.org"}}));
+    std::filesystem::copy_file(documentFixtures() / "scans" / "blank-scan.pdf",
+        folder_.filePath(QStringLiteral("inbox/blank-scan.pdf")).toStdString());
+    const std::string broken = writeFile("inbox/broken.pdf", "%PDF-1.4\n1 0 obj << /Pages 9 0 R >>\n");
+
+    drop({folder_.filePath(QStringLiteral("inbox")).toStdString()});
+
+    EXPECT_EQ(shownAddresses(), (QStringList {"ann@example.org", "bob@example.org"}));
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(
+        dialogs_.messages[0].prompt.rfind("Tessaly could not read this file:\r\r" + broken + ": ", 0), 0u)
+        << dialogs_.messages[0].prompt;
+}
+
+// One dropped archive is selected as one document: its members' text in member order.
+TEST_F(DropTest, ADroppedArchiveIsOneDocument)
+{
+    const std::string zip
+        = writeFile("letters.zip", makeZip({{"b.txt", "bob@example.org"}, {"old/a.txt", "ann@example.org"}}));
+
+    drop({zip});
+
+    EXPECT_EQ(fileBox().toStdString(), zip);
+    EXPECT_EQ(window_->document().text, "bob@example.org\nann@example.org");
+    EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(DropTest, CancelStopsAfterTheDocumentsAlreadyScanned)

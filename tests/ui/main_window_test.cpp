@@ -163,6 +163,8 @@ TEST_F(MainWindowTest, SelectFileOffersTheDocumentFiltersAndLoadsTheChoice)
         "Pictures (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif *.webp)|"
         "*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.bmp;*.gif;*.webp|E-mail Files (*.eml *.mbox "
         "*.msg)|*.eml;*.mbox;*.msg|"
+        "Archives and Compressed Files (*.zip *.tar *.tgz *.gz *.bz2 *.xz *.lz *.zst *.7z *.cpio *.a *.iso)|"
+        "*.zip;*.tar;*.tgz;*.gz;*.bz2;*.xz;*.lz;*.zst;*.7z;*.cpio;*.a;*.iso|"
         "All Files (*)|*");
     EXPECT_EQ(child<QLineEdit>("txtFileScan")->text().toStdString(), path);
     EXPECT_EQ(window_->document().text, "ann@example.org");

@@ -1,5 +1,6 @@
 #include "document/document_fixtures.h"
 #include "document/document_loader.h"
+#include "document/mail/header_budget.h"
 #include "engine/address_recognizer.h"
 
 #include <gmock/gmock.h>
@@ -192,6 +193,37 @@ TEST(MailAndWebDocuments, DecodedTextPastTheLimitIsLeftOutAndSaidSo)
     const DocumentText page
         = loadDocumentText((testing::documentFixtures() / "page-obfuscated.html").string(), options);
     EXPECT_EQ(page.warning, kDecodedTextTooLargeWarning);
+}
+
+// A header field past its budget is cut at a blank, in the message's own header, a part's and an
+// attached message's: never inside an address, which would give a shorter one the field does not
+// hold ("a@example.co" for "a@example.com").
+TEST(MailAndWebDocuments, AFieldPastItsBudgetIsCutBetweenWords)
+{
+    const std::string before = "Subject: ";
+    const std::string filler(
+        kMostHeaderFieldBytes - before.size() - std::string(" a@example.co").size(), 'x');
+    const std::string field = before + filler + " a@example.com and more words\n";
+    const std::string ownHeader = "From: b@example.org\nTo: c@example.org\n" + field + "\nbody\n";
+    const std::string partHeader = "From: b@example.org\nTo: c@example.org\nMIME-Version: 1.0\n"
+                                   "Content-Type: multipart/mixed; boundary=\"cut\"\n\n--cut\n"
+                                   "Content-Type: text/plain\n"
+        + field + "\nbody\n--cut--\n";
+    TemporaryFolder folder;
+    for (const std::string& message : {ownHeader, partHeader}) {
+        const std::string path = folder.write("cut.eml", message);
+        const DocumentText document = loadDocumentText(path);
+        ASSERT_TRUE(document.ok);
+        EXPECT_EQ(distinct(addressesIn(document.text)),
+            (std::set<std::string> {"a@example.com", "b@example.org", "c@example.org"}));
+        EXPECT_EQ(document.warning, kHeaderFieldCutWarning);
+    }
+
+    // A mailbox whose every message has such a field says so once.
+    std::string mailbox;
+    for (int i = 0; i < 3; ++i)
+        mailbox += "From x@example.org Mon Jan  1 00:00:00 2024\n" + ownHeader + "\n";
+    EXPECT_EQ(loadDocumentText(folder.write("cut.mbox", mailbox)).warning, kHeaderFieldCutWarning);
 }
 
 } // namespace

@@ -1,0 +1,240 @@
+// Timed driver for tessaly-extract on archives and compressed files, run by hand:
+//   archive_bench [--repeats=N] [--only=bombs] [work folder]
+// Generates its inputs in a temporary folder (removed at the end) and times, in one run, alternating
+// with the peers so that the machine's load affects both alike:
+//   tar.gz: 10,000 text files of 10 kB against `tar -xzOf FILE | tessaly-extract -`, the floor
+//           that unpacking sets (target <= 1.2);
+//   zip:    the same files against `unzip -p FILE | tessaly-extract -` (target <= 0.7 on two cores);
+//   bombs:  a nested zip bomb (four levels of 16, 64 MiB of zeros at the bottom) and a nested text
+//           bomb, each against 2 s and 256 MiB of peak memory.
+// Needs tar, gzip, zip and unzip. Each figure is the best of the repeats.
+#include <archive.h>
+#include <archive_entry.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Timing {
+    double seconds = 0;
+    long peakKiB = 0;
+    int status = 0;
+};
+
+// Runs `sh -c command` with standard output and error on /dev/null, measured with wait4.
+Timing shell(const std::string& command)
+{
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    Timing timing;
+    timing.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    timing.peakKiB = usage.ru_maxrss;
+    timing.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return timing;
+}
+
+std::string quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+struct Best {
+    Timing best;
+    void add(const Timing& timing)
+    {
+        if (best.seconds == 0 || timing.seconds < best.seconds)
+            best = timing;
+    }
+};
+
+void printLoad()
+{
+    double load[3] = {};
+    if (::getloadavg(load, 3) == 3)
+        std::printf("load average: %.2f %.2f %.2f on %u processors\n", load[0], load[1], load[2],
+            std::thread::hardware_concurrency());
+}
+
+// Text with words, line breaks and about one address in every 150 bytes.
+std::string text(std::mt19937& random, std::size_t size)
+{
+    static const char* const words[] = {"the", "meeting", "report", "please", "send", "to", "and", "Regards,",
+        "contact:", "invoice", "attached", "from", "cc", "mail", "2024-05-01"};
+    std::string out;
+    while (out.size() < size) {
+        if (random() % 20 == 0)
+            out += "user" + std::to_string(random() % 5000) + ".name@host" + std::to_string(random() % 300)
+                + ".example.com";
+        else
+            out += words[random() % std::size(words)];
+        out += random() % 12 == 0 ? '\n' : ' ';
+    }
+    out.resize(size);
+    return out;
+}
+
+// A zip archive of `members`, each one the same bytes, written with libarchive.
+std::string zipOf(const std::vector<std::string>& names, const std::string& bytes)
+{
+    std::string out;
+    struct archive* writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    archive_write_open(
+        writer, &out, nullptr,
+        [](struct archive*, void* data, const void* buffer, size_t size) -> la_ssize_t {
+            static_cast<std::string*>(data)->append(static_cast<const char*>(buffer), size);
+            return static_cast<la_ssize_t>(size);
+        },
+        nullptr);
+    for (const std::string& name : names) {
+        struct archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
+        archive_write_header(writer, entry);
+        archive_write_data(writer, bytes.data(), bytes.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+    return out;
+}
+
+// Four levels of 16 members over one bottom member of 64 MiB.
+std::string nestedBomb(const std::string& bottom)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 16; ++i)
+        names.push_back("m" + std::to_string(i));
+    std::string layer = zipOf(names, bottom);
+    for (int level = 0; level < 3; ++level) {
+        std::vector<std::string> zips;
+        for (const std::string& name : names)
+            zips.push_back(name + ".zip");
+        layer = zipOf(zips, layer);
+    }
+    return layer;
+}
+
+void writeFile(const fs::path& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    int repeats = 3;
+    bool bombsOnly = false;
+    fs::path work;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--repeats=", 0) == 0)
+            repeats = std::max(1, std::atoi(arg.c_str() + 10));
+        else if (arg == "--only=bombs")
+            bombsOnly = true;
+        else
+            work = arg;
+    }
+    const bool ownWork = work.empty();
+    if (ownWork) {
+        std::string pattern = (fs::temp_directory_path() / "tessaly-archive-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return 1;
+        work = pattern;
+    }
+    const std::string extract = TESSALY_EXTRACT_PROGRAM;
+
+    // 10,000 text files of 10 kB in 20 folders, packed by the usual tools.
+    const fs::path files = work / "files";
+    if (!bombsOnly) {
+        std::mt19937 random(1);
+        for (int i = 0; i < 10000; ++i) {
+            const fs::path folder = files / ("d" + std::to_string(i / 500));
+            fs::create_directories(folder);
+            writeFile(folder / ("f" + std::to_string(i) + ".txt"), text(random, 10000));
+        }
+        const fs::path tgz = work / "files.tar.gz";
+        const fs::path zip = work / "files.zip";
+        if (shell("cd " + quoted(work) + " && tar czf files.tar.gz files && zip -qr files.zip files").status
+            != 0) {
+            std::printf("tar, gzip or zip failed\n");
+            return 1;
+        }
+        ::sync();
+
+        Best ours;
+        Best tarFloor;
+        Best zipOurs;
+        Best unzipFloor;
+        for (int r = 0; r < repeats; ++r) {
+            tarFloor.add(shell("tar -xzOf " + quoted(tgz) + " | " + extract + " -"));
+            ours.add(shell(extract + " " + quoted(tgz)));
+            unzipFloor.add(shell("unzip -p " + quoted(zip) + " | " + extract + " -"));
+            zipOurs.add(shell(extract + " " + quoted(zip)));
+        }
+        std::printf(
+            "tar.gz (10,000 files, 100 MB): tessaly-extract %.3f s, tar -xzOf | tessaly-extract - %.3f s: "
+            "ratio %.2f (target <= 1.2)\n",
+            ours.best.seconds, tarFloor.best.seconds, ours.best.seconds / tarFloor.best.seconds);
+        std::printf(
+            "zip (10,000 files, 100 MB): tessaly-extract %.3f s, unzip -p | tessaly-extract - %.3f s: "
+            "ratio %.2f (target <= 0.7)\n",
+            zipOurs.best.seconds, unzipFloor.best.seconds, zipOurs.best.seconds / unzipFloor.best.seconds);
+        printLoad();
+    }
+
+    const fs::path zeros = work / "zeros-bomb.zip";
+    const fs::path words = work / "text-bomb.zip";
+    {
+        // Built in a scope of their own, so that the benchmark's memory is freed before the
+        // measured commands are forked from it.
+        writeFile(zeros, nestedBomb(std::string(std::size_t {64} << 20, '\0')));
+        std::string lines;
+        while (lines.size() < (std::size_t {64} << 20))
+            lines += "the meeting report please send to and regards\n";
+        writeFile(words, nestedBomb(lines));
+    }
+    ::malloc_trim(0);
+    ::sync();
+    for (const fs::path& bomb : {zeros, words}) {
+        Best run;
+        for (int r = 0; r < repeats; ++r)
+            run.add(shell(extract + " " + quoted(bomb)));
+        std::printf("%s (%ju bytes, 16^4 x 64 MiB inside): %.3f s, peak %.1f MiB, exit %d (target <= 2 s, "
+                    "<= 256 MiB)\n",
+            bomb.filename().c_str(), static_cast<std::uintmax_t>(fs::file_size(bomb)), run.best.seconds,
+            run.best.peakKiB / 1024.0, run.best.status);
+    }
+    printLoad();
+    if (ownWork)
+        fs::remove_all(work);
+    return 0;
+}

@@ -1,0 +1,342 @@
+// Damaged and hostile documents read by the real tessaly-extract: what it reads of them, what it
+// says on standard error (its own lines only, never a library's) and the memory it takes.
+#include "document/document_loader.h"
+#include "document/mail/header_budget.h"
+#include "document/mail/mime_message_text.h"
+#include "document/ocr/decoded_picture.h"
+#include "document/ocr/picture_text.h"
+#include "document/ocr/tiff_pictures.h"
+#include "support/temporary_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tessaly {
+namespace {
+
+using testing::readFile;
+using testing::TemporaryFolder;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+    long peakKilobytes = 0; // the program's most resident memory
+};
+
+Outcome runExtract(const std::vector<std::string>& arguments)
+{
+    TemporaryFolder io;
+    const std::string outPath = (io.path() / "out").string();
+    const std::string errPath = (io.path() / "err").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv {const_cast<char*>(TESSALY_EXTRACT_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    Outcome run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    run.peakKilobytes = usage.ru_maxrss;
+    return run;
+}
+
+std::string scan(const std::string& name)
+{
+    const char* const folder = std::getenv("TESSALY_TEST_DATA");
+    return readFile(std::string(folder != nullptr ? folder : "tests/data") + "/document/scans/" + name);
+}
+
+std::string firstPart(const std::string& bytes, double share)
+{
+    return bytes.substr(0, static_cast<std::size_t>(static_cast<double>(bytes.size()) * share));
+}
+
+std::string ownLine(const std::string& path, const std::string& message)
+{
+    return "tessaly-extract: " + path + ": " + message + "\n";
+}
+
+// A partial download: what the rows before the cut show, never a line the cut went through (read as
+// a shorter address), and a warning.
+TEST(HostilePictures, ACutPictureGivesItsUpperPartWithAWarning)
+{
+    struct Case {
+        const char* scan;
+        double kept;
+        const char* addresses;
+    };
+    const Case cases[] = {
+        {"note-noisy.jpg", 0.6, "ines@fieldwork.example.net\n"},
+        {"card.png", 0.75, "hugo_brandt@studio7.example.com\nfarid.novak@example.com\n"},
+        // Cut through the line of "hugo_brandt@studio7.example.com", whose lower half would read as
+        // "brandt@studio7.example.com".
+        {"card.png", 0.6, ""},
+        // The second page cut short: the first whole, the second's upper part.
+        {"two-pages.tif", 0.7, "kira.brandt@mail.example.net\ngfischer@studio7.example.com\n"},
+    };
+    TemporaryFolder folder;
+    for (const Case& test : cases) {
+        const std::string path
+            = folder.write(std::string("cut-") + test.scan, firstPart(scan(test.scan), test.kept));
+        const Outcome run = runExtract({path});
+        EXPECT_EQ(run.status, *test.addresses != '\0' ? 0 : 1) << test.scan;
+        EXPECT_EQ(run.out, test.addresses) << test.scan;
+        EXPECT_EQ(run.err, ownLine(path, kPictureCutShortWarning)) << test.scan;
+    }
+}
+
+std::uint32_t crc32(std::string_view bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+        static_cast<char>(value)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A few kB that claim 30,000 x 30,000 grey pixels (900 MB decoded).
+std::string pixelBombPng()
+{
+    const std::string header = bigEndian(30000) + bigEndian(30000) + std::string("\x08\0\0\0\0", 5);
+    // A deflate stream of zero rows, stored: valid as far as it goes.
+    const std::string rows(4000, '\0');
+    const std::string stored = std::string("\x78\x01\x01", 3)
+        + std::string {static_cast<char>(rows.size() & 0xFF)}
+        + std::string {static_cast<char>(rows.size() >> 8)}
+        + std::string {static_cast<char>(~rows.size() & 0xFF)}
+        + std::string {static_cast<char>((~rows.size() >> 8) & 0xFF)} + rows;
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IDAT", stored) + pngChunk("IEND", "");
+}
+
+// Refused from the header, before any memory is taken for the pixels.
+TEST(HostilePictures, APixelBombIsRefusedFromItsHeader)
+{
+    const std::string png = pixelBombPng();
+    TemporaryFolder folder;
+    const std::string path = folder.write("bomb.png", png);
+    const Outcome run = runExtract({path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, ownLine(path, pictureTooLargeError(30000, 30000)));
+    EXPECT_LT(run.peakKilobytes, 200 * 1024) << "the refused picture took memory";
+}
+
+// The noisy note's header made to claim 16,000 x 16,000 pixels: decoded at a quarter of that, no
+// larger than the budget, and its data runs out long before its rows.
+TEST(HostilePictures, AJpegPastThePixelBudgetIsReadSmallerAndSaysSo)
+{
+    std::string jpeg = scan("note-noisy.jpg");
+    const std::size_t frame = jpeg.find("\xff\xc0");
+    ASSERT_NE(frame, std::string::npos);
+    jpeg.replace(frame + 5, 4, std::string("\x3e\x80\x3e\x80", 4));
+    TemporaryFolder folder;
+    const std::string path = folder.write("huge.jpg", jpeg);
+    const Outcome run = runExtract({path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+        ownLine(path,
+            std::string(kNoReadableTextError) + " " + kPictureCutShortWarning + " "
+                + pictureTooLargeError(16000, 16000) + " It was read at 1/4 of its size."));
+    EXPECT_LT(run.peakKilobytes, 200 * 1024);
+}
+
+std::uint32_t littleEndian(std::string_view bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// The two-page TIFF with its last page pointing back to its first: a list of pages without end.
+TEST(HostilePictures, ATiffWhosePagesLoopEnds)
+{
+    std::string tiff = scan("two-pages.tif");
+    ASSERT_TRUE(tiff.starts_with("II*")) << "the fixture is little-endian";
+    const std::uint32_t first = littleEndian(tiff, 4, 4);
+    std::uint32_t directory = first;
+    for (;;) {
+        const std::size_t next = directory + 2 + 12 * std::size_t {littleEndian(tiff, directory, 2)};
+        const std::uint32_t following = littleEndian(tiff, next, 4);
+        if (following == 0) {
+            for (int i = 0; i < 4; ++i)
+                tiff[next + static_cast<std::size_t>(i)] = static_cast<char>(first >> (8 * i));
+            break;
+        }
+        directory = following;
+    }
+    TemporaryFolder folder;
+    const std::string path = folder.write("loop.tif", tiff);
+    const Outcome run = runExtract({path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+        "kira.brandt@mail.example.net\ngfischer@studio7.example.com\nquinn_keller@post.example.de\n"
+        "olga-fischer@post.example.de\n");
+    EXPECT_EQ(run.err, ownLine(path, kPictureCutShortWarning));
+}
+
+std::string littleEndianBytes(std::uint32_t value, int size)
+{
+    std::string bytes;
+    for (int i = 0; i < size; ++i)
+        bytes += static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
+// 10,000 blank pages of 8 x 8 grey pixels, each with its description after its pixels.
+std::string manyPageTiff()
+{
+    std::string tiff = std::string("II*\0", 4) + littleEndianBytes(0, 4);
+    std::size_t nextAt = 4;
+    for (int page = 0; page < 10'000; ++page) {
+        const std::size_t pixels = tiff.size();
+        tiff += std::string(64, '\xff');
+        tiff.replace(nextAt, 4, littleEndianBytes(static_cast<std::uint32_t>(tiff.size()), 4));
+        const std::uint32_t fields[][3] = {{256, 3, 8}, {257, 3, 8}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+            {273, 4, static_cast<std::uint32_t>(pixels)}, {277, 3, 1}, {278, 3, 8}, {279, 4, 64}};
+        tiff += littleEndianBytes(std::size(fields), 2);
+        for (const auto& [tag, type, value] : fields)
+            tiff += littleEndianBytes(tag, 2) + littleEndianBytes(type, 2) + littleEndianBytes(1, 4)
+                + littleEndianBytes(value, 4);
+        nextAt = tiff.size();
+        tiff += littleEndianBytes(0, 4);
+    }
+    return tiff;
+}
+
+// Its pages are counted up to the limit and read no further; the pages read hold no text.
+TEST(HostilePictures, ATiffOfTenThousandPagesIsReadUpToItsLimit)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.write("many.tif", manyPageTiff());
+    const Outcome run = runExtract({path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+        ownLine(path,
+            std::string(kNoReadableTextError) + " Only the first " + std::to_string(kMostTiffPages)
+                + " pages of the picture were read."));
+}
+
+std::string base64(std::string_view bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            group |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[group >> 18];
+        out += kDigits[(group >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+        if (i % 57 == 54)
+            out += '\n';
+    }
+    return out + "\n";
+}
+
+std::string attachment(const std::string& name, const std::string& bytes)
+{
+    return "--part\nContent-Type: image/png\nContent-Disposition: attachment; filename=\"" + name
+        + "\"\nContent-Transfer-Encoding: base64\n\n" + base64(bytes);
+}
+
+// Messages that cost gigabytes before their header and parts were read within budgets: each is read
+// up to its budget in a fraction of that memory, and a warning names what was left out.
+TEST(HostileMail, HeadersPartsAndAttachmentsAreReadWithinBudgets)
+{
+    std::string subject = "Subject: ";
+    for (int i = 0; i < 2'000'000; ++i)
+        subject += "word ";
+    const std::string withAttachments = "From: ann@example.org\nTo: bob@example.org\n" + subject
+        + "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"part\"\n\n"
+          "--part\nContent-Type: text/plain\n\nwrite to carl@example.org\n"
+        + attachment("scan.png", "\x89PNG\r\n\x1a\njunk") + attachment("bomb.png", pixelBombPng())
+        + "--part--\n";
+
+    // The same Subject in the header of an attached message.
+    const std::string attachedMessage = "From: ann@example.org\nTo: bob@example.org\nMIME-Version: 1.0\n"
+                                        "Content-Type: multipart/mixed; boundary=\"part\"\n\n--part\n"
+                                        "Content-Type: message/rfc822\n\nFrom: eve@example.org\n"
+        + subject + "\n\nwrite to carl@example.org\n--part--\n";
+
+    // 32 multiparts within each other, none of whose delimiters matches its declared boundary.
+    std::string nested = "From: ann@example.org\nTo: bob@example.org\nMIME-Version: 1.0\n"
+                         "Content-Type: multipart/mixed; boundary=\"declared0\"\n\n";
+    for (int level = 0; level < 32; ++level)
+        nested += "--wrong" + std::to_string(level) + "\nContent-Type: multipart/mixed; boundary=\"declared"
+            + std::to_string(level + 1) + "\"\n\n";
+    nested += "--leaf\nContent-Type: text/plain\n\n";
+    for (int line = 0; line < 100'000; ++line)
+        nested += "a line of the innermost part, from dora@example.org\n";
+    for (int level = 31; level >= 0; --level)
+        nested += "--wrong" + std::to_string(level) + "--\n";
+
+    struct Case {
+        const char* name;
+        const std::string& message;
+        std::string addresses;
+        std::string warning;
+        long mostKilobytes;
+    };
+    const Case cases[] = {
+        {"subject.eml", withAttachments, "ann@example.org\nbob@example.org\ncarl@example.org\n",
+            std::string(kHeaderFieldCutWarning)
+                + " The attachment \"scan.png\" was skipped: " + kPictureDamagedError
+                + " The attachment \"bomb.png\" was skipped: " + pictureTooLargeError(30000, 30000),
+            160 * 1024},
+        {"attached.eml", attachedMessage,
+            "ann@example.org\nbob@example.org\neve@example.org\ncarl@example.org\n", kHeaderFieldCutWarning,
+            160 * 1024},
+        {"nested.eml", nested, "ann@example.org\nbob@example.org\ndora@example.org\n", kMendingTooDeepWarning,
+            160 * 1024},
+    };
+    TemporaryFolder folder;
+    for (const Case& test : cases) {
+        const std::string path = folder.write(test.name, test.message);
+        const Outcome run = runExtract({path});
+        EXPECT_EQ(run.status, 0) << test.name;
+        EXPECT_EQ(run.out, test.addresses) << test.name;
+        EXPECT_EQ(run.err, ownLine(path, test.warning)) << test.name;
+        EXPECT_LT(run.peakKilobytes, test.mostKilobytes) << test.name;
+    }
+}
+
+} // namespace
+} // namespace tessaly
