@@ -3,6 +3,12 @@
 #include <utility>
 
 namespace tessaly {
+namespace {
+
+// Long enough to let the loader work, short enough to keep a window answering between slices.
+constexpr std::chrono::milliseconds kWaitSlice {25};
+
+} // namespace
 
 BackgroundLoader::BackgroundLoader(std::vector<std::string> paths, LoadFunction load)
     : paths_(std::move(paths))
@@ -70,6 +76,17 @@ bool BackgroundLoader::finished() const
 {
     std::lock_guard lock(mutex_);
     return taken_ >= paths_.size();
+}
+
+std::optional<LoadedDocument> BackgroundLoader::waitForNextUnless(const std::function<bool()>& cancelled)
+{
+    while (!cancelled()) {
+        if (std::optional<LoadedDocument> document = waitForNext(kWaitSlice))
+            return document;
+        if (finished())
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace tessaly

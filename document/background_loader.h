@@ -48,6 +48,10 @@ public:
     // The next document in order, once it is loaded, or std::nullopt when it is not ready
     // within `wait` (or every document has been taken). Throws what ended the loading.
     std::optional<LoadedDocument> waitForNext(std::chrono::milliseconds wait);
+    // The next document in order, waiting for it in short slices and asking `cancelled` before
+    // each: std::nullopt once it says yes. The caller keeps its window answering in `cancelled`
+    // (painting progress, reading its Cancel button), so a slow document never freezes it.
+    std::optional<LoadedDocument> waitForNextUnless(const std::function<bool()>& cancelled);
     // True once every document has been taken.
     bool finished() const;
 

@@ -11,7 +11,6 @@
 
 #include <QLineEdit>
 
-#include <chrono>
 #include <sys/stat.h>
 #include <utility>
 
@@ -19,8 +18,6 @@ namespace tessaly {
 namespace {
 
 constexpr std::string_view kBatchCaption = "Scanning Documents";
-// Long enough to let the loader work, short enough to keep the window responsive.
-constexpr std::chrono::milliseconds kWaitSlice {25};
 // The message lists this many unreadable files and counts the rest.
 constexpr std::size_t kMostListed = 20;
 
@@ -111,10 +108,9 @@ void Main::scanDroppedPaths(const std::vector<std::string>& paths)
             progress->setProgress("Reading " + fileNameOf(documents[static_cast<std::size_t>(n)]) + "\r"
                     + std::to_string(n + 1) + " of " + std::to_string(total),
                 n, total);
-            std::optional<LoadedDocument> document;
-            while (!(cancelled = progress->wasCancelled()) && !(document = loader.waitForNext(kWaitSlice))) {
-            }
-            if (cancelled)
+            std::optional<LoadedDocument> document
+                = loader.waitForNextUnless([&] { return cancelled = progress->wasCancelled(); });
+            if (!document)
                 break;
             if (!document->content.ok) {
                 // A folder's pictures without text are no trouble, as a folder of photos is common.

@@ -13,8 +13,6 @@ namespace tessaly {
 namespace {
 
 constexpr std::string_view kLoadCaption = "Select File";
-// Long enough to let the loader work, short enough to keep the window responsive.
-constexpr std::chrono::milliseconds kWaitSlice {25};
 // A load that ends within this time shows no dialog at all.
 constexpr std::chrono::milliseconds kQuietLoad {500};
 
@@ -89,11 +87,11 @@ std::optional<DocumentText> Main::loadShowingProgress(const std::string& path)
     const auto started = std::chrono::steady_clock::now();
     std::unique_ptr<ProgressDialog> dialog;
     std::string shown;
-    std::optional<LoadedDocument> loaded;
-    while (!(loaded = loader.waitForNext(kWaitSlice))) {
+    // Cancel ends the reader: the loader, as it is destroyed, stops the load and waits for it.
+    std::optional<LoadedDocument> loaded = loader.waitForNextUnless([&] {
         const int done = state->done.load();
         if (done < 0 && std::chrono::steady_clock::now() - started < kQuietLoad)
-            continue;
+            return false;
         if (!dialog)
             dialog = services_.dialogs.openProgress(kLoadCaption);
         const std::string label = progressLabel(path, *state);
@@ -104,10 +102,8 @@ std::optional<DocumentText> Main::loadShowingProgress(const std::string& path)
                 dialog->setProgress(label, done, state->total.load());
             shown = label;
         }
-        // Cancel ends the reader: the loader, as it is destroyed, stops the load and waits for it.
-        if (dialog->wasCancelled() || closeRequested_)
-            break;
-    }
+        return dialog->wasCancelled() || closeRequested_;
+    });
     batchRunning_ = false;
     if (!loaded && closeRequested_) {
         closeRequested_ = false;
