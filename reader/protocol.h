@@ -22,6 +22,9 @@ enum class FrameType : std::uint8_t {
     Progress = 'P',
     Result = 'R', // followed by the text, in Text frames
     Text = 'T',
+    // reader -> program, before the result when the request asked for parts: the Text frames
+    // that follow are the part's whose name is the rest of this frame.
+    Part = 'N',
     Fault = 'F', // a reader's last word as it dies of a signal
 };
 
@@ -30,7 +33,8 @@ struct Request {
     std::uint32_t helperThreads = 0;
     std::uint64_t maxDecodedText = 0;
     bool readArchives = true;
-    // The text comes back part by part, each archive member named (see part_text.h).
+    // The text comes back part by part as it is read, each archive member named in a Part frame
+    // before its Text frames, and the result last.
     bool parts = false;
     std::uint64_t maxUnpackedBytes = 0;
     std::uint64_t maxMembers = 0;

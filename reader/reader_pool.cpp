@@ -3,7 +3,6 @@
 #include "document/document_format.h"
 #include "document/file_descriptor.h"
 #include "document/file_reader.h"
-#include "reader/part_text.h"
 #include "reader/protocol.h"
 
 #include <algorithm>
@@ -173,22 +172,16 @@ void ReaderPool::retire(Reader reader)
 
 DocumentText ReaderPool::read(int fd, const LoadOptions& options, const ReadProgress& progress)
 {
-    return request(fd, options, progress, false);
+    return request(fd, options, progress, nullptr);
 }
 
 DocumentText ReaderPool::readParts(int fd, const LoadOptions& options, DocumentTextSink& parts)
 {
-    DocumentText text = request(fd, options, {}, true);
-    if (text.ok) {
-        const bool sound = reader::replayParts(text.text, parts);
-        text.text.clear();
-        if (!sound)
-            return documentFailure(kReaderStoppedError);
-    }
-    return text;
+    return request(fd, options, {}, &parts);
 }
 
-DocumentText ReaderPool::request(int fd, const LoadOptions& options, const ReadProgress& progress, bool parts)
+DocumentText ReaderPool::request(
+    int fd, const LoadOptions& options, const ReadProgress& progress, DocumentTextSink* parts)
 {
     struct stat info { };
     if (::fstat(fd, &info) != 0)
@@ -205,7 +198,7 @@ DocumentText ReaderPool::request(int fd, const LoadOptions& options, const ReadP
         request.readByOcr = options.readByOcr;
         request.maxDecodedText = options.maxDecodedText;
         request.readArchives = options.readArchives;
-        request.parts = parts;
+        request.parts = parts != nullptr;
         request.maxUnpackedBytes = options.unpackLimits.maxUnpackedBytes;
         request.maxMembers = options.unpackLimits.maxMembers;
         request.maxDepth = static_cast<std::uint32_t>(std::max(options.unpackLimits.maxDepth, 0));
@@ -219,7 +212,8 @@ DocumentText ReaderPool::request(int fd, const LoadOptions& options, const ReadP
         bool reusable = false;
         DocumentText text;
         try {
-            text = readWith(*reader, static_cast<std::uint64_t>(info.st_size), options, progress, reusable);
+            text = readWith(
+                *reader, static_cast<std::uint64_t>(info.st_size), options, progress, parts, reusable);
         } catch (...) {
             // Memory ran out here, not in the reader: the caller says so, as of a load in process.
             retire(std::move(reader));
@@ -235,8 +229,11 @@ DocumentText ReaderPool::request(int fd, const LoadOptions& options, const ReadP
 }
 
 DocumentText ReaderPool::readWith(ReaderProcess& reader, std::uint64_t size, const LoadOptions& options,
-    const ReadProgress& progress, bool& reusable)
+    const ReadProgress& progress, DocumentTextSink* parts, bool& reusable)
 {
+    // The parts' text as it streams in, before the result: scanned here while the reader reads on.
+    std::uint64_t streamed = 0;
+    const std::uint64_t bound = textBound(size, options);
     const Clock::time_point started = Clock::now();
     Clock::time_point lastSign = started;
     std::optional<Result> result;
@@ -275,6 +272,16 @@ DocumentText ReaderPool::readWith(ReaderProcess& reader, std::uint64_t size, con
                 reader.kill();
                 return documentFailure(kOutOfMemoryError);
             }
+        } else if (parts != nullptr && (type == FrameType::Part || type == FrameType::Text)) {
+            const std::string_view content = std::string_view(frame).substr(1);
+            streamed += content.size();
+            if (streamed > bound)
+                break;
+            if (type == FrameType::Part)
+                parts->beginPart(content);
+            else
+                parts->append(content);
+            continue;
         } else if (type == FrameType::Progress) {
             const std::optional<Progress> step = decodeProgress(frame);
             if (!step)
@@ -291,7 +298,7 @@ DocumentText ReaderPool::readWith(ReaderProcess& reader, std::uint64_t size, con
             continue;
         } else if (type == FrameType::Result) {
             result = decodeResult(frame);
-            if (!result || result->textSize > textBound(size, options))
+            if (!result || result->textSize > bound || (parts != nullptr && result->textSize != 0))
                 break;
             if (!reserveWithinMemory(
                     text, std::min<std::uint64_t>(result->textSize, std::uint64_t {64} << 20))) {

@@ -77,8 +77,9 @@ private:
     void release(Reader reader);
     void retire(Reader reader);
     DocumentText readWith(reader::ReaderProcess& reader, std::uint64_t size, const LoadOptions& options,
-        const ReadProgress& progress, bool& reusable);
-    DocumentText request(int fd, const LoadOptions& options, const ReadProgress& progress, bool parts);
+        const ReadProgress& progress, DocumentTextSink* parts, bool& reusable);
+    DocumentText request(
+        int fd, const LoadOptions& options, const ReadProgress& progress, DocumentTextSink* parts);
 
     const ReaderPoolSettings settings_;
     reader::ReaderLaunch launch_;

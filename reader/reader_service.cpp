@@ -5,7 +5,6 @@
 #include "document/file_reader.h"
 #include "document/helper_reservation.h"
 #include "reader/allocation_watch.h"
-#include "reader/part_text.h"
 #include "reader/protocol.h"
 #include "reader/reader_pool.h"
 #include "reader/test_faults.h"
@@ -47,6 +46,36 @@ bool answer(int socket, const DocumentText& text)
     return true;
 }
 
+// Sends a document's text part by part as it is read, each part's name first, so that the program
+// scans one member while the next is unpacked.
+class PartFrames : public DocumentTextSink {
+public:
+    explicit PartFrames(int socket)
+        : socket_(socket)
+    {
+    }
+
+    void beginPart(std::string_view name) override
+    {
+        frame_.assign(1, static_cast<char>(FrameType::Part));
+        frame_.append(name.substr(0, kMaxTextChunk));
+        sendFrame(socket_, frame_);
+    }
+
+    void append(std::string_view text) override
+    {
+        for (std::size_t at = 0; at < text.size(); at += kMaxTextChunk) {
+            frame_.assign(1, static_cast<char>(FrameType::Text));
+            frame_.append(text.substr(at, kMaxTextChunk));
+            sendFrame(socket_, frame_);
+        }
+    }
+
+private:
+    int socket_;
+    std::string frame_;
+};
+
 DocumentText readDocument(int socket, int fd, const Request& request)
 {
     FileBytes file = readOpenRegularFile(fd);
@@ -76,9 +105,9 @@ DocumentText readDocument(int socket, int fd, const Request& request)
     };
     DocumentText text;
     if (request.parts) {
-        PartEncoder parts;
+        PartFrames parts(socket);
         text = documentTextFromBytes(std::move(file.bytes), options, parts);
-        text.text = parts.take();
+        text.text.clear(); // all of it went out as the parts were read
     } else {
         text = documentTextFromBytes(std::move(file.bytes), options);
     }

@@ -1,6 +1,5 @@
 // The readers' pool with the real reader program: faults cost one document, never a process.
 #include "document/file_descriptor.h"
-#include "reader/part_text.h"
 #include "reader/reader_pool.h"
 #include "support/temporary_files.h"
 
@@ -232,23 +231,6 @@ TEST_F(ReaderPoolTest, AnArchiveReadInAReaderNamesItsMembers)
     const DocumentText text = pool.readParts(file.get(), {}, parts);
     ASSERT_TRUE(text.ok) << text.error;
     EXPECT_EQ(parts.log, "a.txt=ann@example.org\nb.txt=bob@example.net\n");
-}
-
-TEST(PartText, AnEncodingThatDoesNotAddUpIsRefusedAfterItsSoundParts)
-{
-    reader::PartEncoder encoder;
-    encoder.append("own text ");
-    encoder.beginPart("x.zip//y.txt");
-    encoder.append("a@b.cd");
-    encoder.append(" e@f.gh");
-    const std::string encoded = encoder.take();
-    PartLog whole;
-    EXPECT_TRUE(reader::replayParts(encoded, whole));
-    EXPECT_EQ(whole.log, "=own text x.zip//y.txt=a@b.cd e@f.gh");
-    for (const std::size_t cut : {encoded.size() - 1, std::size_t {3}, std::size_t {20}}) {
-        PartLog part;
-        EXPECT_FALSE(reader::replayParts(std::string_view(encoded).substr(0, cut), part)) << cut;
-    }
 }
 
 } // namespace
