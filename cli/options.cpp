@@ -268,11 +268,13 @@ Options:
         text += '\n';
     }
     text += R"(
-One process reads at most N documents at once (see -j), each on a thread of
-its own. The pages of PDF files and the pages read by OCR are shared with helper
-threads too: at most one fewer than there are processors, for the whole run.
-Each thread that reads by OCR runs an engine of its own. A large file or a
-compressed part of a document may take one more thread while it is read.
+It reads at most N documents at once (see -j), each on a thread of its own, and
+hands each document that needs a parser to a confined reader process (one per
+thread, at most four per processor, started when first needed and reused). The
+pages of PDF files and the pages read by OCR are shared with a reader's helper
+threads; the readers share the processors between them. Each thread that reads
+by OCR runs an engine of its own. A large file or a compressed part of a
+document may take one more thread while it is read.
 
 Exit status: 0 when an address was found, 1 when none was, 2 when a document, a
 folder or a list could not be read, or the command line is wrong. Every readable
