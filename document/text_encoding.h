@@ -10,6 +10,18 @@ namespace tessaly {
 // The UTF-8 byte-order mark, which some programs write before a file's text.
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// The value of a hexadecimal digit, or -1 for any other byte.
+constexpr int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Appends the UTF-8 form of `codePoint`; a surrogate or a value past U+10FFFF becomes U+FFFD.
 void appendUtf8(std::string& out, char32_t codePoint);
 

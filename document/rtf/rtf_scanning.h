@@ -27,17 +27,6 @@ inline bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-inline int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The first '\\', '{' or '}' at or after `p`: inside a skipped destination nothing else matters, and
 // pictures make such runs megabytes long.
 inline const char* findDelimiter(const char* p, const char* end)

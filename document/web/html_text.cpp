@@ -73,17 +73,6 @@ bool isAsciiAlphanumeric(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Rewrites the reference that starts at html[at] == '&'; returns how many bytes it took, 0 when there
 // is no reference there.
 std::size_t rewriteReference(std::string_view html, std::size_t at, std::string& out)

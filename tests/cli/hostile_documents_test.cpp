@@ -6,6 +6,7 @@
 #include "document/ocr/decoded_picture.h"
 #include "document/ocr/picture_text.h"
 #include "document/ocr/tiff_pictures.h"
+#include "support/program_run.h"
 #include "support/temporary_files.h"
 
 #include <gtest/gtest.h>
@@ -43,19 +44,8 @@ Outcome runExtract(const std::vector<std::string>& arguments)
     TemporaryFolder io;
     const std::string outPath = (io.path() / "out").string();
     const std::string errPath = (io.path() / "err").string();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> argv {const_cast<char*>(TESSALY_EXTRACT_PROGRAM)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const pid_t child = testing::startProgram(
+        TESSALY_EXTRACT_PROGRAM, arguments, nullptr, outPath.c_str(), errPath.c_str());
     int status = 0;
     rusage usage {};
     ::wait4(child, &status, 0, &usage);

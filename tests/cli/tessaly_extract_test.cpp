@@ -5,6 +5,7 @@
 #include "engine/address_recognizer.h"
 #include "engine/result_list.h"
 #include "output/list_exports.h"
+#include "support/program_run.h"
 #include "support/temporary_files.h"
 #include "support/unprivileged_user.h"
 
@@ -42,21 +43,8 @@ Outcome runExtract(const std::vector<std::string>& arguments, const std::string&
     const std::string inPath = io.write("in", input);
     const std::string outPath = (io.path() / "out").string();
     const std::string errPath = (io.path() / "err").string();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int in = ::open(inPath.c_str(), O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> argv {const_cast<char*>(TESSALY_EXTRACT_PROGRAM)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const pid_t child = testing::startProgram(
+        TESSALY_EXTRACT_PROGRAM, arguments, inPath.c_str(), outPath.c_str(), errPath.c_str());
     int status = 0;
     ::waitpid(child, &status, 0);
     Outcome run;
@@ -355,18 +343,8 @@ TEST(TessalyExtract, ScansAreReadByOcrUnlessSkipped)
 // sampled until it ends. Sampling can miss a short-lived thread, never add one.
 std::size_t mostThreadsWhileReading(const std::vector<std::string>& arguments)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int nowhere = ::open("/dev/null", O_WRONLY);
-        ::dup2(nowhere, 1);
-        ::dup2(nowhere, 2);
-        std::vector<char*> argv {const_cast<char*>(TESSALY_EXTRACT_PROGRAM)};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const pid_t child
+        = testing::startProgram(TESSALY_EXTRACT_PROGRAM, arguments, nullptr, "/dev/null", "/dev/null");
     const std::filesystem::path tasks = "/proc/" + std::to_string(child) + "/task";
     std::size_t most = 0;
     int status = 0;
@@ -589,20 +567,11 @@ std::optional<Outcome> runWithFewProcesses(const std::vector<std::string>& argum
         int out[2];
         if (::setrlimit(RLIMIT_NPROC, &few) != 0 || ::pipe(out) != 0)
             return "unreachable";
-        const pid_t child = ::fork();
+        const std::string pipeEnd = "/dev/fd/" + std::to_string(out[1]);
+        const pid_t child = testing::startProgram(
+            TESSALY_EXTRACT_PROGRAM, arguments, nullptr, pipeEnd.c_str(), "/dev/null");
         if (child < 0)
             return "unreachable";
-        if (child == 0) {
-            ::dup2(out[1], 1);
-            const int nowhere = ::open("/dev/null", O_WRONLY);
-            ::dup2(nowhere, 2);
-            std::vector<char*> argv {const_cast<char*>(TESSALY_EXTRACT_PROGRAM)};
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
         ::close(out[1]);
         std::string printed;
         char buffer[4096];

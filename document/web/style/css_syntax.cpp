@@ -5,17 +5,6 @@
 namespace tessaly::css {
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isNameByte(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -33,13 +22,13 @@ bool startsEscape(std::string_view text, std::size_t at)
 void readEscape(std::string_view text, std::size_t& at, std::string& out)
 {
     ++at;
-    if (hexDigit(text[at]) < 0) {
+    if (hexValue(text[at]) < 0) {
         out.push_back(text[at++]);
         return;
     }
     char32_t value = 0;
-    for (int digits = 0; digits < 6 && at < text.size() && hexDigit(text[at]) >= 0; ++digits)
-        value = value * 16 + static_cast<char32_t>(hexDigit(text[at++]));
+    for (int digits = 0; digits < 6 && at < text.size() && hexValue(text[at]) >= 0; ++digits)
+        value = value * 16 + static_cast<char32_t>(hexValue(text[at++]));
     if (at < text.size() && isWhitespace(text[at]))
         ++at;
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
