@@ -52,6 +52,7 @@ web=("$document/web/html_text.cpp" "$document/web/style/css_declarations.cpp" "$
      "$document/web/style/css_selector.cpp" "$document/web/style/css_syntax.cpp" "$document/text_encoding.cpp")
 build mime_message_fuzzer $(pkg-config --cflags --libs gmime-3.0 libxml-2.0) -- \
   "$root/tests/fuzz/mime_message_fuzzer.cpp" "$document/mail/mime_message_text.cpp" "$document/mail/mbox_text.cpp" \
+  "$document/mail/header_budget.cpp" \
   "${web[@]}"
 build html_text_fuzzer $(pkg-config --cflags --libs libxml-2.0) -- "$root/tests/fuzz/html_text_fuzzer.cpp" \
   "${web[@]}"
