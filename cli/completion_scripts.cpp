@@ -12,13 +12,13 @@ constexpr std::string_view kProgram = "tessaly-extract";
 // The options a completion offers: --help's, without the aliases it leaves out.
 template<typename Visit> void forEachShownOption(Visit visit)
 {
-    for (const OptionSpec& option : optionTable()) {
+    for (const OptionRow& option : optionTable()) {
         if (!option.help.empty())
             visit(option);
     }
 }
 
-std::string joinedChoices(const OptionSpec& option)
+std::string joinedChoices(const OptionRow& option)
 {
     std::string words;
     for (const std::string_view choice : option.choices) {
@@ -30,7 +30,7 @@ std::string joinedChoices(const OptionSpec& option)
 }
 
 // The names an option's value follows, as a bash case pattern: "-d | --domain".
-std::string bashPattern(const OptionSpec& option)
+std::string bashPattern(const OptionRow& option)
 {
     std::string pattern;
     if (option.shortName != '\0')
@@ -38,7 +38,7 @@ std::string bashPattern(const OptionSpec& option)
     return pattern + "--" + std::string(option.longName);
 }
 
-// `text` inside a zsh single-quoted option spec, where brackets and colons are syntax.
+// `text` inside a zsh single-quoted option description, where brackets and colons are syntax.
 std::string zshQuoted(std::string_view text)
 {
     std::string quoted;
@@ -71,7 +71,7 @@ std::string bashCompletionScript()
 {
     std::string words;
     std::string valueCases;
-    forEachShownOption([&](const OptionSpec& option) {
+    forEachShownOption([&](const OptionRow& option) {
         if (option.shortName != '\0')
             words += std::string(" -") + option.shortName;
         words += " --" + std::string(option.longName) + (option.value != ValueKind::None ? "=" : "");
@@ -121,7 +121,7 @@ std::string zshCompletionScript()
     std::string script = "#compdef " + std::string(kProgram)
         + "\n# zsh completion for tessaly-extract; made from its option table at build time.\n\n"
           "_arguments -s -S \\\n";
-    forEachShownOption([&](const OptionSpec& option) {
+    forEachShownOption([&](const OptionRow& option) {
         const bool valued = option.value != ValueKind::None;
         const std::string longName = "--" + std::string(option.longName) + (valued ? "=" : "");
         std::string names;
@@ -156,7 +156,7 @@ std::string zshCompletionScript()
 std::string fishCompletionScript()
 {
     std::string script = "# fish completion for tessaly-extract; made from its option table at build time.\n";
-    forEachShownOption([&](const OptionSpec& option) {
+    forEachShownOption([&](const OptionRow& option) {
         std::string line = "complete -c " + std::string(kProgram);
         if (option.shortName != '\0')
             line += std::string(" -s ") + option.shortName;

@@ -34,7 +34,7 @@ enum class OptionId {
 // What follows an option that takes a value; completions offer what fits.
 enum class ValueKind { None, Text, Number, File, Choice };
 
-struct OptionSpec {
+struct OptionRow {
     OptionId id;
     char shortName; // '\0' when the option has none
     std::string_view longName;
@@ -48,10 +48,10 @@ struct OptionSpec {
     std::string_view summary;
 };
 
-std::span<const OptionSpec> optionTable();
+std::span<const OptionRow> optionTable();
 
 // The row of a long name, or of a short one; null when there is none.
-const OptionSpec* findLongOption(std::string_view name);
-const OptionSpec* findShortOption(char name);
+const OptionRow* findLongOption(std::string_view name);
+const OptionRow* findShortOption(char name);
 
 } // namespace tessaly::cli

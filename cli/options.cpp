@@ -32,7 +32,7 @@ std::optional<std::uint64_t> parseAmount(std::string_view value, bool size)
     return amount * unit;
 }
 
-std::optional<UsageError> setValue(Options& options, const OptionSpec& option, std::string_view value)
+std::optional<UsageError> setValue(Options& options, const OptionRow& option, std::string_view value)
 {
     switch (option.id) {
     case OptionId::Domain:
@@ -116,7 +116,7 @@ std::optional<UsageError> setValue(Options& options, const OptionSpec& option, s
     return std::nullopt;
 }
 
-void setFlag(Options& options, const OptionSpec& option)
+void setFlag(Options& options, const OptionRow& option)
 {
     switch (option.id) {
     case OptionId::All:
@@ -182,7 +182,7 @@ std::variant<Options, UsageError> parseOptions(const std::vector<std::string>& a
         if (argument.starts_with("--")) {
             const std::string_view body = argument.substr(2);
             const std::size_t equals = body.find('=');
-            const OptionSpec* option = findLongOption(body.substr(0, equals));
+            const OptionRow* option = findLongOption(body.substr(0, equals));
             if (option == nullptr || (option->value == ValueKind::None && equals != std::string_view::npos))
                 return UsageError {"unknown option '" + std::string(argument) + "'"};
             if (option->value == ValueKind::None) {
@@ -205,7 +205,7 @@ std::variant<Options, UsageError> parseOptions(const std::vector<std::string>& a
         // A group of short options, "-Hq"; a valued one takes the rest of the group or the next word.
         for (std::size_t at = 1; at < argument.size(); ++at) {
             const char c = argument[at];
-            const OptionSpec* option = findShortOption(c);
+            const OptionRow* option = findShortOption(c);
             if (option == nullptr)
                 return UsageError {"unknown option '-" + std::string(1, c) + "'"};
             if (option->value == ValueKind::None) {
@@ -247,7 +247,7 @@ read by OCR, which can miss or misread characters.
 
 Options:
 )";
-    for (const OptionSpec& option : optionTable()) {
+    for (const OptionRow& option : optionTable()) {
         if (option.help.empty())
             continue;
         std::string names

@@ -10,7 +10,7 @@
 namespace tessaly::testing {
 
 // A member to write: its name as bytes (not necessarily UTF-8) and its content.
-struct ArchiveMemberSpec {
+struct PackedFile {
     std::string name;
     std::string bytes;
 };
@@ -25,7 +25,7 @@ struct ArchiveRecipe {
     std::string passphrase;
 };
 
-inline std::string buildArchive(const ArchiveRecipe& recipe, const std::vector<ArchiveMemberSpec>& members)
+inline std::string buildArchive(const ArchiveRecipe& recipe, const std::vector<PackedFile>& members)
 {
     std::string out;
     struct archive* writer = archive_write_new();
@@ -46,7 +46,7 @@ inline std::string buildArchive(const ArchiveRecipe& recipe, const std::vector<A
     };
     EXPECT_EQ(archive_write_open(writer, &out, nullptr, write, nullptr), ARCHIVE_OK)
         << archive_error_string(writer);
-    for (const ArchiveMemberSpec& member : members) {
+    for (const PackedFile& member : members) {
         struct archive_entry* entry = archive_entry_new();
         archive_entry_copy_pathname(entry, member.name.c_str());
         archive_entry_set_filetype(entry, AE_IFREG);

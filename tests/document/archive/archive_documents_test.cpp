@@ -13,10 +13,10 @@
 namespace tessaly {
 namespace {
 
-using testing::ArchiveMemberSpec;
 using testing::buildArchive;
 using testing::compressBytes;
 using testing::documentFixtures;
+using testing::PackedFile;
 using testing::readFile;
 using testing::TemporaryFolder;
 
@@ -50,7 +50,7 @@ std::vector<std::filesystem::path> fixtureFiles()
 // member order, whatever their format (Word, PDF, mailboxes, UTF-16 text...).
 TEST(ArchiveDocuments, AMixedSetReadsAsTheSameFilesUnpacked)
 {
-    std::vector<ArchiveMemberSpec> members;
+    std::vector<PackedFile> members;
     std::vector<std::string> expected;
     for (const std::filesystem::path& file : fixtureFiles()) {
         members.push_back({"set/" + file.filename().string(), readFile(file)});
