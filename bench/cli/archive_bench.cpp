@@ -8,6 +8,8 @@
 //   bombs:  a nested zip bomb (four levels of 16, 64 MiB of zeros at the bottom) and a nested text
 //           bomb, each against 2 s and 256 MiB of peak memory.
 // Needs tar, gzip, zip and unzip. Each figure is the best of the repeats.
+#include "bench/command_timing.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <chrono>
@@ -27,58 +29,16 @@
 
 namespace {
 
+using namespace tessaly::bench;
 namespace fs = std::filesystem;
+
+// The commands' own complaints (the bombs' warnings) would bury the figures.
+Timing silentShell(const std::string& command)
+{
+    return shell(command, Errors::Hidden);
+}
+
 using Clock = std::chrono::steady_clock;
-
-struct Timing {
-    double seconds = 0;
-    long peakKiB = 0;
-    int status = 0;
-};
-
-// Runs `sh -c command` with standard output and error on /dev/null, measured with wait4.
-Timing shell(const std::string& command)
-{
-    const auto start = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage {};
-    ::wait4(child, &status, 0, &usage);
-    Timing timing;
-    timing.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    timing.peakKiB = usage.ru_maxrss;
-    timing.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return timing;
-}
-
-std::string quoted(const fs::path& path)
-{
-    return "'" + path.string() + "'";
-}
-
-struct Best {
-    Timing best;
-    void add(const Timing& timing)
-    {
-        if (best.seconds == 0 || timing.seconds < best.seconds)
-            best = timing;
-    }
-};
-
-void printLoad()
-{
-    double load[3] = {};
-    if (::getloadavg(load, 3) == 3)
-        std::printf("load average: %.2f %.2f %.2f on %u processors\n", load[0], load[1], load[2],
-            std::thread::hardware_concurrency());
-}
 
 // Text with words, line breaks and about one address in every 150 bytes.
 std::string text(std::mt19937& random, std::size_t size)
@@ -183,7 +143,8 @@ int main(int argc, char* argv[])
         }
         const fs::path tgz = work / "files.tar.gz";
         const fs::path zip = work / "files.zip";
-        if (shell("cd " + quoted(work) + " && tar czf files.tar.gz files && zip -qr files.zip files").status
+        if (silentShell("cd " + quoted(work) + " && tar czf files.tar.gz files && zip -qr files.zip files")
+                .status
             != 0) {
             std::printf("tar, gzip or zip failed\n");
             return 1;
@@ -195,10 +156,10 @@ int main(int argc, char* argv[])
         Best zipOurs;
         Best unzipFloor;
         for (int r = 0; r < repeats; ++r) {
-            tarFloor.add(shell("tar -xzOf " + quoted(tgz) + " | " + extract + " -"));
-            ours.add(shell(extract + " " + quoted(tgz)));
-            unzipFloor.add(shell("unzip -p " + quoted(zip) + " | " + extract + " -"));
-            zipOurs.add(shell(extract + " " + quoted(zip)));
+            tarFloor.add(silentShell("tar -xzOf " + quoted(tgz) + " | " + extract + " -"));
+            ours.add(silentShell(extract + " " + quoted(tgz)));
+            unzipFloor.add(silentShell("unzip -p " + quoted(zip) + " | " + extract + " -"));
+            zipOurs.add(silentShell(extract + " " + quoted(zip)));
         }
         std::printf(
             "tar.gz (10,000 files, 100 MB): tessaly-extract %.3f s, tar -xzOf | tessaly-extract - %.3f s: "
@@ -227,7 +188,7 @@ int main(int argc, char* argv[])
     for (const fs::path& bomb : {zeros, words}) {
         Best run;
         for (int r = 0; r < repeats; ++r)
-            run.add(shell(extract + " " + quoted(bomb)));
+            run.add(silentShell(extract + " " + quoted(bomb)));
         std::printf("%s (%ju bytes, 16^4 x 64 MiB inside): %.3f s, peak %.1f MiB, exit %d (target <= 2 s, "
                     "<= 256 MiB)\n",
             bomb.filename().c_str(), static_cast<std::uintmax_t>(fs::file_size(bomb)), run.best.seconds,

@@ -9,6 +9,8 @@
 //   mixed: 200 documents of every format the loader reads (copies of the test fixtures):
 //          files per second and the processor time over the wall time (2.0: both cores busy).
 // Each figure is the best of the repeats; the ratios are ours over the peer's.
+#include "bench/command_timing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,55 +30,11 @@
 
 namespace {
 
+using namespace tessaly::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kPattern = "[a-zA-Z0-9._-]+@[a-zA-Z0-9._-]+\\.[a-zA-Z0-9]+";
-
-struct Timing {
-    double seconds = 0;
-    double cpuSeconds = 0; // user + system of the command and the children it waited for
-    long peakKiB = 0;
-    int status = 0;
-};
-
-// Runs `argv` with standard output on /dev/null, and measures it with wait4.
-Timing runCommand(const std::vector<std::string>& argv)
-{
-    const auto start = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        std::perror(args[0]);
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage {};
-    ::wait4(child, &status, 0, &usage);
-    Timing timing;
-    timing.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    timing.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
-    timing.peakKiB = usage.ru_maxrss;
-    timing.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return timing;
-}
-
-Timing shell(const std::string& command)
-{
-    return runCommand({"sh", "-c", command});
-}
-
-std::string quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
 
 // Text with words, punctuation, line breaks and about one address in every 150 bytes, drawn
 // from a few thousand names so that most are repeats.
@@ -119,23 +77,6 @@ void writeFile(const fs::path& path, const std::string& content)
 void settle()
 {
     ::sync();
-}
-
-struct Best {
-    Timing best;
-    void add(const Timing& timing)
-    {
-        if (best.seconds == 0 || timing.seconds < best.seconds)
-            best = timing;
-    }
-};
-
-void printLoad()
-{
-    double load[3] = {};
-    if (::getloadavg(load, 3) == 3)
-        std::printf("load average: %.2f %.2f %.2f on %u processors\n", load[0], load[1], load[2],
-            std::thread::hardware_concurrency());
 }
 
 void benchSmall(const std::string& extract, const fs::path& work, int repeats)
