@@ -216,6 +216,9 @@ TEST(TessalyExtract, FolderErrorsAreReportedAsTheWalkMeetsThem)
         + (folder.path() / "docs").string() + "' 2>&1; echo \"status $?\"";
     const std::optional<std::string> merged = testing::runAsUnprivilegedUser([&] {
         std::string text;
+        // A build in a folder only its owner may enter cannot show this.
+        if (::access(TESSALY_EXTRACT_PROGRAM, X_OK) != 0)
+            return std::string("unreachable");
         FILE* shell = ::popen(command.c_str(), "r");
         if (shell == nullptr)
             return text;
@@ -226,6 +229,8 @@ TEST(TessalyExtract, FolderErrorsAreReportedAsTheWalkMeetsThem)
         return text;
     });
     ASSERT_TRUE(merged.has_value());
+    if (*merged == "unreachable")
+        GTEST_SKIP() << "the program cannot be run as an unprivileged user here";
     EXPECT_EQ(*merged,
         a + "\tann@example.org\n" + "tessaly-extract: " + locked + ": Permission denied.\n" + c
             + "\tcarl@example.org\nstatus 2\n");
