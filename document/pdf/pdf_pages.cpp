@@ -28,11 +28,27 @@ void ignoreLibraryMessage(const std::string&, void*)
 {
 }
 
+// The library builds its tables (character names, encodings, font lists: files read from disk) when
+// a first document opens and drops them when the last one closes, so a process reading documents one
+// after another would build them for each. One small document kept open for the process's life
+// keeps them.
+void keepPdfLibraryTables()
+{
+    static constexpr char kSmallDocument[]
+        = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>"
+          "endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 10 10]>>endobj\ntrailer<</Root 1 0 "
+          "R>>\n%%EOF\n";
+    static const poppler::document* const kept
+        = poppler::document::load_from_raw_data(kSmallDocument, static_cast<int>(sizeof(kSmallDocument) - 1));
+    static_cast<void>(kept);
+}
+
 // A document over `bytes` without a copy. The documents are opened and closed on the calling thread:
 // a helper thread only reads pages of the one document it is given, and a document it could not
 // open leaves the pages to the others.
 Document openDocument(std::string_view bytes)
 {
+    keepPdfLibraryTables();
     return Document(poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
 }
 
