@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <libdeflate.h>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -117,17 +118,17 @@ ZipArchive::ReadResult ZipArchive::readThroughLibrary(
     zip_file_t* file = zip_fopen_index(asZip(archive_), index, 0);
     if (!file)
         return ReadResult::Damaged;
-    std::string buffer(kChunkSize, '\0');
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kChunkSize);
     ReadResult result = ReadResult::Complete;
     for (;;) {
-        const zip_int64_t count = zip_fread(file, buffer.data(), buffer.size());
+        const zip_int64_t count = zip_fread(file, buffer.get(), kChunkSize);
         if (count < 0) {
             result = ReadResult::Damaged;
             break;
         }
         if (count == 0)
             break;
-        if (!consume(std::string_view(buffer.data(), static_cast<std::size_t>(count)))) {
+        if (!consume(std::string_view(buffer.get(), static_cast<std::size_t>(count)))) {
             result = ReadResult::Stopped;
             break;
         }
@@ -159,13 +160,21 @@ ZipArchive::ReadResult ZipArchive::inflateUnchecked(
         zip_fclose(file);
         throw std::bad_alloc();
     }
-    std::string input(kChunkSize, '\0');
-    std::string output(deflated ? kChunkSize : 0, '\0');
+    // Buffers no larger than the entry says it needs, and not cleared: most parts are small, and
+    // clearing two full chunks for each cost more than inflating it. An entry that understates
+    // its size is still read in chunks of a useful size.
+    const auto bufferFor = [](zip_uint64_t size) {
+        return static_cast<std::size_t>(std::clamp<zip_uint64_t>(size, 16 * 1024, kChunkSize));
+    };
+    const std::size_t inputSize = bufferFor(stat.comp_size);
+    const std::size_t outputSize = deflated ? bufferFor(stat.size) : 0;
+    const std::unique_ptr<char[]> input = std::make_unique_for_overwrite<char[]>(inputSize);
+    const std::unique_ptr<char[]> output = std::make_unique_for_overwrite<char[]>(outputSize);
     std::uint64_t produced = 0;
     ReadResult result = ReadResult::Complete;
     for (bool ended = false; !ended;) {
         if (stream.avail_in == 0) {
-            const zip_int64_t count = zip_fread(file, input.data(), input.size());
+            const zip_int64_t count = zip_fread(file, input.get(), inputSize);
             if (count < 0 || (count == 0 && deflated)) {
                 result = ReadResult::Damaged; // unreadable, or the compressed data ends too soon
                 break;
@@ -174,17 +183,17 @@ ZipArchive::ReadResult ZipArchive::inflateUnchecked(
                 break;
             if (!deflated) {
                 produced += static_cast<std::uint64_t>(count);
-                if (!consume(std::string_view(input.data(), static_cast<std::size_t>(count)))) {
+                if (!consume(std::string_view(input.get(), static_cast<std::size_t>(count)))) {
                     result = ReadResult::Stopped;
                     break;
                 }
                 continue;
             }
-            stream.next_in = reinterpret_cast<Bytef*>(input.data());
+            stream.next_in = reinterpret_cast<Bytef*>(input.get());
             stream.avail_in = static_cast<uInt>(count);
         }
-        stream.next_out = reinterpret_cast<Bytef*>(output.data());
-        stream.avail_out = static_cast<uInt>(output.size());
+        stream.next_out = reinterpret_cast<Bytef*>(output.get());
+        stream.avail_out = static_cast<uInt>(outputSize);
         const int inflated = inflate(&stream, Z_NO_FLUSH);
         if (inflated == Z_MEM_ERROR) {
             inflateEnd(&stream);
@@ -197,9 +206,9 @@ ZipArchive::ReadResult ZipArchive::inflateUnchecked(
             result = ReadResult::Damaged;
             break;
         }
-        const std::size_t count = output.size() - stream.avail_out;
+        const std::size_t count = outputSize - stream.avail_out;
         produced += count;
-        if (count > 0 && !consume(std::string_view(output.data(), count))) {
+        if (count > 0 && !consume(std::string_view(output.get(), count))) {
             result = ReadResult::Stopped;
             break;
         }
@@ -294,6 +303,11 @@ private:
 ZipArchive::ReadResult ZipArchive::readAhead(
     std::size_t index, const std::function<bool(std::string_view)>& consume) const
 {
+    // Starting a thread costs more than decompressing a small part in turn. A size that lies only
+    // loses the parallel work: what is produced is capped as it comes either way.
+    constexpr std::uint64_t kWorthAThread = 256 * 1024;
+    if (declaredSize(index) < kWorthAThread)
+        return read(index, consume);
     ChunkQueue queue;
     ReadResult decompressed = ReadResult::Complete;
     // The checksum is taken here rather than on the decompressing thread, which is the slower one.
