@@ -115,6 +115,9 @@ ReaderPool::ReaderPool(ReaderPoolSettings settings)
     launch_.memoryBytes = settings_.memoryBytes;
     launch_.cpuSeconds = settings_.cpuSeconds;
     launch_.ocr = settings_.ocr;
+    // Counted once: asking costs system calls for every document.
+    const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+    helperThreads_ = std::max(cores / std::max(settings_.readers, 1u), 1u) - 1;
     // Room for every reader, so that giving one back never allocates.
     idle_.reserve(std::max(settings_.readers, 1u));
 }
@@ -203,8 +206,7 @@ DocumentText ReaderPool::request(
         request.maxMembers = options.unpackLimits.maxMembers;
         request.maxDepth = static_cast<std::uint32_t>(std::max(options.unpackLimits.maxDepth, 0));
         request.maxRatio = options.unpackLimits.maxRatio;
-        const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
-        request.helperThreads = std::max(cores / std::max(settings_.readers, 1u), 1u) - 1;
+        request.helperThreads = helperThreads_;
         if (!sendFrame(reader->socket(), encode(request), fd)) {
             retire(std::move(reader));
             continue;

@@ -82,6 +82,7 @@ private:
         int fd, const LoadOptions& options, const ReadProgress& progress, DocumentTextSink* parts);
 
     const ReaderPoolSettings settings_;
+    unsigned helperThreads_ = 0; // each reader's share of the cores beyond its own
     reader::ReaderLaunch launch_;
     std::mutex mutex_;
     std::condition_variable released_;
