@@ -22,6 +22,10 @@ struct LoadOptions {
     // Called only by a load that reads pages by OCR: once as OCR starts, then after each page read
     // (a PDF counts its typed pages too), from whichever thread read it, never two calls at once.
     LoadProgress progress;
+    // Called after each page of a PDF's text layer, pages that report no progress: a reader
+    // watched for signs of life shows them while a long document is read. From whichever thread
+    // read the page, never two calls at once.
+    std::function<void()> pageRead;
     // Either one, set from any thread, stops the load; it then fails with `cancelled` set.
     const std::atomic<bool>* cancel = nullptr;
     std::stop_token stop;

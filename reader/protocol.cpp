@@ -147,7 +147,8 @@ std::optional<Progress> decodeProgress(std::string_view frame)
     progress.total = in.get<std::uint64_t>();
     if (!in.complete()
         || (kind != static_cast<std::uint8_t>(ProgressKind::Pages)
-            && kind != static_cast<std::uint8_t>(ProgressKind::Bytes)))
+            && kind != static_cast<std::uint8_t>(ProgressKind::Bytes)
+            && kind != static_cast<std::uint8_t>(ProgressKind::Working)))
         return std::nullopt;
     progress.kind = static_cast<ProgressKind>(kind);
     return progress;

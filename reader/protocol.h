@@ -46,7 +46,8 @@ struct Hello {
     std::uint32_t landlockAbi = 0; // 0: the kernel offers none, or it is switched off
 };
 
-enum class ProgressKind : std::uint8_t { Pages = 1, Bytes = 2 };
+// Working: a sign of life from a long read that counts nothing the user is shown.
+enum class ProgressKind : std::uint8_t { Pages = 1, Bytes = 2, Working = 3 };
 struct Progress {
     ProgressKind kind = ProgressKind::Pages;
     std::uint64_t done = 0;

@@ -10,6 +10,7 @@
 #include "reader/test_faults.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sys/resource.h>
 
 namespace tessaly::reader {
@@ -102,6 +103,15 @@ DocumentText readDocument(int socket, int fd, const Request& request)
         sendFrame(socket,
             encode(Progress {ProgressKind::Pages, static_cast<std::uint64_t>(std::max(done, 0)),
                 static_cast<std::uint64_t>(std::max(total, 0))}));
+    };
+    // The program ends a reader that shows no sign of life for a while; a long PDF of typed pages
+    // says it is still reading, often enough to be seen and seldom enough to cost nothing.
+    options.pageRead = [socket, last = std::chrono::steady_clock::now()]() mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < std::chrono::seconds(1))
+            return;
+        last = now;
+        sendFrame(socket, encode(Progress {ProgressKind::Working, 0, 0}));
     };
     DocumentText text;
     if (request.parts) {

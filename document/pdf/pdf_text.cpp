@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-font.h>
@@ -127,7 +128,16 @@ bool isBlank(std::string_view text)
 
 DocumentText pdfToText(std::string_view bytes, const LoadOptions& options)
 {
-    PdfPages pages = readPdfPages(bytes, pageText);
+    std::mutex pageReadLock;
+    const auto readPage = [&](const poppler::document& document, const poppler::page& page, int index) {
+        std::string text = pageText(document, page, index);
+        if (options.pageRead) {
+            const std::lock_guard lock(pageReadLock);
+            options.pageRead();
+        }
+        return text;
+    };
+    PdfPages pages = options.pageRead ? readPdfPages(bytes, readPage) : readPdfPages(bytes, pageText);
     if (!pages.ok)
         return documentFailure(pages.error);
 

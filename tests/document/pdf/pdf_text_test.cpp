@@ -155,6 +155,18 @@ TEST(PdfToText, JoinsThePagesInOrderAndAnAddressWrappedAcrossAPage)
     }
 }
 
+// A long typed PDF shows no page progress; its reader is watched for signs of life instead.
+TEST(PdfToText, SaysAfterEveryTypedPageThatItIsStillReading)
+{
+    std::atomic<int> pagesRead {0};
+    LoadOptions options;
+    options.pageRead = [&] { ++pagesRead; };
+    const DocumentText document = pdfToText(numberedPages(), options);
+    ASSERT_TRUE(document.ok) << document.error;
+    EXPECT_EQ(pagesRead.load(), kPages);
+    EXPECT_EQ(document.text, pdfToText(numberedPages()).text);
+}
+
 TEST(JoinHyphenatedLines, JoinsALineEndingInAHyphenWithAnAddressLine)
 {
     struct Case {
