@@ -1,5 +1,6 @@
 #include "document/background_loader.h"
 
+#include <system_error>
 #include <utility>
 
 namespace tessaly {
@@ -13,8 +14,13 @@ constexpr std::chrono::milliseconds kWaitSlice {25};
 BackgroundLoader::BackgroundLoader(std::vector<std::string> paths, LoadFunction load)
     : paths_(std::move(paths))
     , load_(std::move(load))
-    , thread_([this](std::stop_token stop) { run(stop); })
 {
+    try {
+        thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    } catch (const std::system_error&) {
+        // No thread to be had (the user's limit on them is reached): each document is read when
+        // it is asked for, on the taker's thread, which waits for it.
+    }
 }
 
 BackgroundLoader::~BackgroundLoader()
@@ -61,6 +67,16 @@ std::optional<LoadedDocument> BackgroundLoader::waitForNext(std::chrono::millise
     std::unique_lock lock(mutex_);
     if (taken_ >= paths_.size())
         return std::nullopt;
+    if (!thread_.joinable()) {
+        LoadedDocument document;
+        document.index = taken_;
+        document.path = paths_[taken_];
+        lock.unlock();
+        document.content = load_(document.path, {});
+        lock.lock();
+        ++taken_;
+        return document;
+    }
     if (!changed_.wait_for(lock, wait, [&] { return !ready_.empty() || failure_; }))
         return std::nullopt;
     if (ready_.empty())

@@ -76,7 +76,7 @@ private:
     std::deque<LoadedDocument> ready_;
     std::exception_ptr failure_;
     std::size_t taken_ = 0;
-    std::jthread thread_; // last, so that it starts after everything it uses
+    std::jthread thread_; // last, so that it is stopped and joined before anything it uses goes
 };
 
 } // namespace tessaly

@@ -1,4 +1,5 @@
 #include "document/background_loader.h"
+#include "support/unprivileged_user.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 #include <typeindex>
@@ -43,6 +45,28 @@ TEST(BackgroundLoader, GivesEveryDocumentInOrderAndStaysFewAhead)
     }
     EXPECT_EQ(texts, (std::vector<std::string> {"text of a", "text of b", "text of c", "text of d"}));
     EXPECT_EQ(loader.waitForNext(1ms), std::nullopt);
+}
+
+// A user at the system's limit of threads still gets the documents, read as they are taken.
+TEST(BackgroundLoader, ReadsOnTheTakersThreadWhenNoThreadCanBeStarted)
+{
+    const std::optional<std::string> result = testing::runAsUnprivilegedUser([] {
+        const rlimit none {1, 1}; // this process only: no thread can be started
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0)
+            return std::string("no limit");
+        try {
+            BackgroundLoader loader({"a", "b"},
+                [](const std::string& path, std::stop_token) { return textOf("text of " + path); });
+            std::string texts;
+            while (std::optional<LoadedDocument> document = loader.waitForNext(1000ms))
+                texts += document->content.text + ";";
+            return texts;
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, "text of a;text of b;");
 }
 
 TEST(BackgroundLoader, ALongLoadIsAskedToStopWhenTheLoaderGoes)
