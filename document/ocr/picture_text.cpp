@@ -9,6 +9,8 @@
 #include "document/ocr/tiff_pictures.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
 
 namespace tessaly {
@@ -30,11 +32,42 @@ bool isJpeg(std::string_view bytes)
     return bytes.starts_with("\xff\xd8\xff");
 }
 
+std::uint32_t littleEndian(std::string_view bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// An uncompressed bitmap without what follows its pixels: bitmaps often end in a byte or two
+// more than their rows, which the picture library takes for damage.
+std::string_view bitmapWithoutTrailingBytes(std::string_view bytes)
+{
+    constexpr std::size_t kHeaders = 14 + 40;
+    if (!bytes.starts_with("BM") || bytes.size() < kHeaders || littleEndian(bytes, 14, 4) < 40)
+        return bytes;
+    const std::uint32_t compression = littleEndian(bytes, 30, 4);
+    if (compression != 0 && compression != 3) // only rows of pixels as they are have a known length
+        return bytes;
+    const std::uint64_t width
+        = static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(littleEndian(bytes, 18, 4))));
+    const std::uint64_t height
+        = static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(littleEndian(bytes, 22, 4))));
+    const std::uint64_t depth = littleEndian(bytes, 28, 2);
+    if (width > (1u << 20) || height > (1u << 20) || depth > 32)
+        return bytes; // no bitmap of the kind: the library says what is wrong with it
+    const std::uint64_t rowBytes = (width * depth + 31) / 32 * 4;
+    const std::uint64_t end = littleEndian(bytes, 10, 4) + rowBytes * height;
+    return end < bytes.size() ? bytes.substr(0, static_cast<std::size_t>(end)) : bytes;
+}
+
 // A picture the picture library reads whole (BMP, GIF, WebP, a CMYK JPEG), after its header showed
 // its size within the budget.
 DecodedPicture decodeByPictureLibrary(const OcrLibrary& ocr, std::string_view bytes)
 {
     DecodedPicture decoded;
+    bytes = bitmapWithoutTrailingBytes(bytes);
     const auto* data = reinterpret_cast<const l_uint8*>(bytes.data());
     l_int32 format = 0;
     l_int32 width = 0;

@@ -176,6 +176,26 @@ TEST(OcrLoad, AScanWithoutTextFailsWithItsReason)
     EXPECT_EQ(document.error, kNoReadableTextError);
 }
 
+// Bitmaps often carry a byte or two after their pixels, which the picture library refuses: such
+// an icon holds no text, and is no damaged file.
+TEST(OcrLoad, ABitmapWithBytesAfterItsPixelsIsRead)
+{
+    const auto le = [](std::uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+        return out;
+    };
+    // 32 x 32, one bit a pixel, two colours, rows of four bytes: all white.
+    std::string bitmap = "BM" + le(190, 4) + le(0, 4) + le(62, 4) + le(40, 4) + le(32, 4) + le(32, 4)
+        + le(1, 2) + le(1, 2) + le(0, 4) + le(128, 4) + le(0, 16) + le(0, 4) + le(0xffffff, 4);
+    bitmap += std::string(128, '\xff') + '\0';
+    testing::TemporaryFolder folder;
+    const DocumentText document = loadDocumentText(folder.write("icon.bmp", bitmap));
+    EXPECT_FALSE(document.ok);
+    EXPECT_EQ(document.error, kNoReadableTextError);
+}
+
 TEST(OcrLoad, ADamagedPictureFailsAndItsBytesAreNeverText)
 {
     testing::TemporaryFolder folder;
