@@ -1,5 +1,7 @@
 #include "document/office/zip_archive.h"
 
+#include "document/helper_reservation.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -307,6 +309,10 @@ ZipArchive::ReadResult ZipArchive::readAhead(
     // loses the parallel work: what is produced is capped as it comes either way.
     constexpr std::uint64_t kWorthAThread = 256 * 1024;
     if (declaredSize(index) < kWorthAThread)
+        return read(index, consume);
+    // The decompressing thread is one of the helpers all documents read at once share.
+    const HelperReservation helper(1);
+    if (helper.count() == 0)
         return read(index, consume);
     ChunkQueue queue;
     ReadResult decompressed = ReadResult::Complete;
