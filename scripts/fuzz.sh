@@ -43,7 +43,7 @@ echo "== Fuzzing, ${seconds}s a target"
 build rtf_to_text_fuzzer -- "$root/tests/fuzz/rtf_to_text_fuzzer.cpp" \
   "$document/rtf/rtf_to_text.cpp" "$document/rtf/rtf_code_pages.cpp" "$document/rtf/rtf_keywords.cpp" "$document/text_encoding.cpp"
 build office_package_fuzzer $(pkg-config --libs libzip expat zlib libdeflate) -- "$root/tests/fuzz/office_package_fuzzer.cpp" \
-  "$document/office/office_package_text.cpp" "$document/office/office_xml_text.cpp" "$document/office/office_open_xml_scanner.cpp" \
+  "$document/office/office_package_text.cpp" "$document/office/office_xml_text.cpp" "$document/office/long_token_filter.cpp" "$document/office/office_open_xml_scanner.cpp" \
   "$document/office/zip_archive.cpp" "$document/office/zip_local_entries.cpp" "$document/text_encoding.cpp" -pthread
 build compound_file_fuzzer -- "$root/tests/fuzz/compound_file_fuzzer.cpp" \
   "$document/office/compound_file_directory.cpp" "$document/office/compound_file_text.cpp" "$document/text_encoding.cpp"

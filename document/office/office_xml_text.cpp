@@ -1,5 +1,6 @@
 #include "document/office/office_xml_text.h"
 
+#include "document/office/long_token_filter.h"
 #include "document/office/office_open_xml_elements.h"
 #include "document/office/office_open_xml_scanner.h"
 
@@ -67,6 +68,8 @@ struct OfficeXmlText::Handler {
 
     void addHyperlink(std::string_view target)
     {
+        if (target.empty())
+            return; // no line of its own for a link to nowhere (or one too long to be read)
         hyperlinkBytes += target.size() + 1;
         if (out.size() + hyperlinkBytes > outputLimit) {
             tooMuchText = true;
@@ -202,13 +205,21 @@ bool OfficeXmlText::feed(std::string_view chunk)
     if (!started_) {
         // The first chunk holds the XML declaration and any document type: enough to choose the reader.
         started_ = true;
-        if (dialect_ == OfficeXmlDialect::OfficeOpenXml && OfficeOpenXmlScanner::suits(chunk))
+        if (dialect_ == OfficeXmlDialect::OfficeOpenXml && OfficeOpenXmlScanner::suits(chunk)) {
             scanner_ = std::make_unique<OfficeOpenXmlScanner>(handler_->out, handler_->outputLimit);
-        else
+        } else {
             startParser();
+            if (LongTokenFilter::suits(chunk))
+                filter_ = std::make_unique<LongTokenFilter>();
+        }
     }
     if (scanner_)
         return scanner_->feed(chunk);
+    if (filter_) {
+        filtered_.clear();
+        filter_->filter(chunk, filtered_);
+        chunk = filtered_;
+    }
     // Expat reads a token it has not seen the end of (a long attribute, comment or name) again from its
     // start with every chunk, which makes a part with a 100 MB attribute take minutes. Once a chunk
     // brings no event, the next ones are held back until they are as large as everything given since
@@ -234,6 +245,9 @@ bool OfficeXmlText::parse(std::string_view data, bool last)
         if (XML_Parse(static_cast<XML_Parser>(parser_), data.data() + at, static_cast<int>(piece),
                 final ? XML_TRUE : XML_FALSE)
             != XML_STATUS_OK) {
+            // Memory running out is no damage in the document, and is told as what it is.
+            if (XML_GetErrorCode(static_cast<XML_Parser>(parser_)) == XML_ERROR_NO_MEMORY)
+                throw std::bad_alloc();
             status_ = handler_->tooMuchText ? Status::TooMuchText : Status::Malformed;
             return false;
         }
@@ -260,6 +274,8 @@ OfficeXmlText::Status OfficeXmlText::finish()
     if (!parser_)
         startParser();
     if (status_ == Status::Ok) {
+        if (filter_)
+            filter_->finish(heldBack_);
         parse(heldBack_, true);
         heldBack_.clear();
     }

@@ -13,6 +13,7 @@ enum class OfficeXmlDialect {
     OpenDocument, // .odt .ods .odp: text in <text:p> and <text:h>, links in xlink:href
 };
 
+class LongTokenFilter;
 class OfficeOpenXmlScanner;
 
 // Streams one XML part and appends its displayed text to `out`: entities decoded, a line break at
@@ -49,6 +50,8 @@ private:
     bool started_ = false;
     std::uint64_t bytesSinceEvent_ = 0; // given to expat since the last chunk that brought an event
     std::string heldBack_; // chunks waiting until they match bytesSinceEvent_
+    std::unique_ptr<LongTokenFilter> filter_; // keeps huge values and comments from expat
+    std::string filtered_; // the chunk as the filter passed it on
 };
 
 } // namespace tessaly

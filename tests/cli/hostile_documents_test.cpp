@@ -6,6 +6,7 @@
 #include "document/ocr/decoded_picture.h"
 #include "document/ocr/picture_text.h"
 #include "document/ocr/tiff_pictures.h"
+#include "document/zip_builder.h"
 #include "support/program_run.h"
 #include "support/temporary_files.h"
 
@@ -334,6 +335,33 @@ TEST(HostileMail, HeadersPartsAndAttachmentsAreReadWithinBudgets)
         EXPECT_EQ(run.err, ownLine(path, test.warning)) << test.name;
         EXPECT_LT(run.peakKilobytes, test.mostKilobytes) << test.name;
     }
+}
+
+// Expat holds a token whole until its end; a value or comment hundreds of MB long costs no more than
+// the text around it.
+TEST(HostileOffice, AHugeAttributeOrCommentCostsNoMoreThanTheText)
+{
+    TemporaryFolder folder;
+    std::string path;
+    {
+        // Gone before the program starts: a child's peak counts what it shared with the test.
+        const std::string filler(std::size_t {128} << 20, 'x');
+        const std::string content
+            = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+              "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+              "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+              "<text:p>ann@example.org</text:p><text:p text:style-name=\""
+            + filler + "\">bob@example.org</text:p><!--" + filler
+            + "--><text:p>carl@example.org</text:p></office:text></office:body></office:document-content>";
+        path = folder.write("long.odt",
+            testing::makeZip(
+                {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", content}}));
+    }
+    const Outcome run = runExtract({path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "ann@example.org\nbob@example.org\ncarl@example.org\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_LT(run.peakKilobytes, 96 * 1024);
 }
 
 } // namespace

@@ -383,11 +383,18 @@ TEST(OfficeOpenXmlScanner, ALongTokenInSmallChunksGivesTheTextAroundIt)
           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><text:p>before@a.example</text:p>"
           "<text:p text:x=\""
         + filler + "\">after@b.example</text:p></office:document-content>";
+    // A link too long to be read: no part of it is taken for an address.
+    const std::string longLink
+        = "<office:document-content xmlns:office=\"o\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><text:p>before@a.example <text:a "
+          "xlink:href=\"mailto:"
+        + filler + "@long.example\">write</text:a></text:p></office:document-content>";
     const Case cases[] = {
         {OfficeXmlDialect::OfficeOpenXml, word, "before@a.example\nafter@b.example\nlast@c.example\n"},
         {OfficeXmlDialect::OfficeOpenXml, "<!DOCTYPE d>" + word,
             "before@a.example\nafter@b.example\nlast@c.example\n"},
         {OfficeXmlDialect::OpenDocument, odf, "before@a.example\nafter@b.example\n"},
+        {OfficeXmlDialect::OpenDocument, longLink, "before@a.example write\n"},
     };
     for (const Case& c : cases) {
         std::string text;
