@@ -9,6 +9,7 @@
 //           bomb, each against 2 s and 256 MiB of peak memory.
 // Needs tar, gzip, zip and unzip. Each figure is the best of the repeats.
 #include "bench/command_timing.h"
+#include "tests/support/hostile_documents.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -56,50 +57,6 @@ std::string text(std::mt19937& random, std::size_t size)
     }
     out.resize(size);
     return out;
-}
-
-// A zip archive of `members`, each one the same bytes, written with libarchive.
-std::string zipOf(const std::vector<std::string>& names, const std::string& bytes)
-{
-    std::string out;
-    struct archive* writer = archive_write_new();
-    archive_write_set_format_zip(writer);
-    archive_write_open(
-        writer, &out, nullptr,
-        [](struct archive*, void* data, const void* buffer, size_t size) -> la_ssize_t {
-            static_cast<std::string*>(data)->append(static_cast<const char*>(buffer), size);
-            return static_cast<la_ssize_t>(size);
-        },
-        nullptr);
-    for (const std::string& name : names) {
-        struct archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-        archive_write_header(writer, entry);
-        archive_write_data(writer, bytes.data(), bytes.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(writer);
-    archive_write_free(writer);
-    return out;
-}
-
-// Four levels of 16 members over one bottom member of 64 MiB.
-std::string nestedBomb(const std::string& bottom)
-{
-    std::vector<std::string> names;
-    for (int i = 0; i < 16; ++i)
-        names.push_back("m" + std::to_string(i));
-    std::string layer = zipOf(names, bottom);
-    for (int level = 0; level < 3; ++level) {
-        std::vector<std::string> zips;
-        for (const std::string& name : names)
-            zips.push_back(name + ".zip");
-        layer = zipOf(zips, layer);
-    }
-    return layer;
 }
 
 void writeFile(const fs::path& path, const std::string& content)
@@ -177,11 +134,11 @@ int main(int argc, char* argv[])
     {
         // Built in a scope of their own, so that the benchmark's memory is freed before the
         // measured commands are forked from it.
-        writeFile(zeros, nestedBomb(std::string(std::size_t {64} << 20, '\0')));
+        writeFile(zeros, tessaly::testing::nestedZipBomb(std::string(std::size_t {64} << 20, '\0')));
         std::string lines;
         while (lines.size() < (std::size_t {64} << 20))
             lines += "the meeting report please send to and regards\n";
-        writeFile(words, nestedBomb(lines));
+        writeFile(words, tessaly::testing::nestedZipBomb(lines));
     }
     ::malloc_trim(0);
     ::sync();

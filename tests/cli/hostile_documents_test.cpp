@@ -7,6 +7,7 @@
 #include "document/ocr/picture_text.h"
 #include "document/ocr/tiff_pictures.h"
 #include "document/zip_builder.h"
+#include "support/hostile_documents.h"
 #include "support/program_run.h"
 #include "support/temporary_files.h"
 
@@ -24,6 +25,8 @@
 namespace tessaly {
 namespace {
 
+using testing::manyPageTiff;
+using testing::pixelBombPng;
 using testing::readFile;
 using testing::TemporaryFolder;
 
@@ -105,42 +108,6 @@ TEST(HostilePictures, ACutPictureGivesItsUpperPartWithAWarning)
     }
 }
 
-std::uint32_t crc32(std::string_view bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const char byte : bytes) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
-std::string bigEndian(std::uint32_t value)
-{
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-        static_cast<char>(value)};
-}
-
-std::string pngChunk(const std::string& type, const std::string& data)
-{
-    return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
-}
-
-// A few kB that claim 30,000 x 30,000 grey pixels (900 MB decoded).
-std::string pixelBombPng()
-{
-    const std::string header = bigEndian(30000) + bigEndian(30000) + std::string("\x08\0\0\0\0", 5);
-    // A deflate stream of zero rows, stored: valid as far as it goes.
-    const std::string rows(4000, '\0');
-    const std::string stored = std::string("\x78\x01\x01", 3)
-        + std::string {static_cast<char>(rows.size() & 0xFF)}
-        + std::string {static_cast<char>(rows.size() >> 8)}
-        + std::string {static_cast<char>(~rows.size() & 0xFF)}
-        + std::string {static_cast<char>((~rows.size() >> 8) & 0xFF)} + rows;
-    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IDAT", stored) + pngChunk("IEND", "");
-}
-
 // Refused from the header, before any memory is taken for the pixels.
 TEST(HostilePictures, APixelBombIsRefusedFromItsHeader)
 {
@@ -173,31 +140,12 @@ TEST(HostilePictures, AJpegPastThePixelBudgetIsReadSmallerAndSaysSo)
     EXPECT_LT(run.peakKilobytes, 200 * 1024);
 }
 
-std::uint32_t littleEndian(std::string_view bytes, std::size_t at, int size)
-{
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return value;
-}
-
 // The two-page TIFF with its last page pointing back to its first: a list of pages without end.
 TEST(HostilePictures, ATiffWhosePagesLoopEnds)
 {
-    std::string tiff = scan("two-pages.tif");
-    ASSERT_TRUE(tiff.starts_with("II*")) << "the fixture is little-endian";
-    const std::uint32_t first = littleEndian(tiff, 4, 4);
-    std::uint32_t directory = first;
-    for (;;) {
-        const std::size_t next = directory + 2 + 12 * std::size_t {littleEndian(tiff, directory, 2)};
-        const std::uint32_t following = littleEndian(tiff, next, 4);
-        if (following == 0) {
-            for (int i = 0; i < 4; ++i)
-                tiff[next + static_cast<std::size_t>(i)] = static_cast<char>(first >> (8 * i));
-            break;
-        }
-        directory = following;
-    }
+    const std::string fixture = scan("two-pages.tif");
+    ASSERT_TRUE(fixture.starts_with("II*")) << "the fixture is little-endian";
+    const std::string tiff = testing::loopingTiff(fixture);
     TemporaryFolder folder;
     const std::string path = folder.write("loop.tif", tiff);
     const Outcome run = runExtract({path});
@@ -206,35 +154,6 @@ TEST(HostilePictures, ATiffWhosePagesLoopEnds)
         "kira.brandt@mail.example.net\ngfischer@studio7.example.com\nquinn_keller@post.example.de\n"
         "olga-fischer@post.example.de\n");
     EXPECT_EQ(run.err, ownLine(path, kPictureCutShortWarning));
-}
-
-std::string littleEndianBytes(std::uint32_t value, int size)
-{
-    std::string bytes;
-    for (int i = 0; i < size; ++i)
-        bytes += static_cast<char>(value >> (8 * i));
-    return bytes;
-}
-
-// 10,000 blank pages of 8 x 8 grey pixels, each with its description after its pixels.
-std::string manyPageTiff()
-{
-    std::string tiff = std::string("II*\0", 4) + littleEndianBytes(0, 4);
-    std::size_t nextAt = 4;
-    for (int page = 0; page < 10'000; ++page) {
-        const std::size_t pixels = tiff.size();
-        tiff += std::string(64, '\xff');
-        tiff.replace(nextAt, 4, littleEndianBytes(static_cast<std::uint32_t>(tiff.size()), 4));
-        const std::uint32_t fields[][3] = {{256, 3, 8}, {257, 3, 8}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
-            {273, 4, static_cast<std::uint32_t>(pixels)}, {277, 3, 1}, {278, 3, 8}, {279, 4, 64}};
-        tiff += littleEndianBytes(std::size(fields), 2);
-        for (const auto& [tag, type, value] : fields)
-            tiff += littleEndianBytes(tag, 2) + littleEndianBytes(type, 2) + littleEndianBytes(1, 4)
-                + littleEndianBytes(value, 4);
-        nextAt = tiff.size();
-        tiff += littleEndianBytes(0, 4);
-    }
-    return tiff;
 }
 
 // Its pages are counted up to the limit and read no further; the pages read hold no text.
@@ -250,32 +169,6 @@ TEST(HostilePictures, ATiffOfTenThousandPagesIsReadUpToItsLimit)
                 + " pages of the picture were read."));
 }
 
-std::string base64(std::string_view bytes)
-{
-    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            group |= static_cast<unsigned char>(bytes[i + 2]);
-        out += kDigits[group >> 18];
-        out += kDigits[(group >> 12) & 63];
-        out += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
-        if (i % 57 == 54)
-            out += '\n';
-    }
-    return out + "\n";
-}
-
-std::string attachment(const std::string& name, const std::string& bytes)
-{
-    return "--part\nContent-Type: image/png\nContent-Disposition: attachment; filename=\"" + name
-        + "\"\nContent-Transfer-Encoding: base64\n\n" + base64(bytes);
-}
-
 // Messages that cost gigabytes before their header and parts were read within budgets: each is read
 // up to its budget in a fraction of that memory, and a warning names what was left out.
 TEST(HostileMail, HeadersPartsAndAttachmentsAreReadWithinBudgets)
@@ -286,8 +179,8 @@ TEST(HostileMail, HeadersPartsAndAttachmentsAreReadWithinBudgets)
     const std::string withAttachments = "From: ann@example.org\nTo: bob@example.org\n" + subject
         + "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"part\"\n\n"
           "--part\nContent-Type: text/plain\n\nwrite to carl@example.org\n"
-        + attachment("scan.png", "\x89PNG\r\n\x1a\njunk") + attachment("bomb.png", pixelBombPng())
-        + "--part--\n";
+        + testing::mailAttachment("scan.png", "\x89PNG\r\n\x1a\njunk")
+        + testing::mailAttachment("bomb.png", testing::pixelBombPng()) + "--part--\n";
 
     // The same Subject in the header of an attached message.
     const std::string attachedMessage = "From: ann@example.org\nTo: bob@example.org\nMIME-Version: 1.0\n"
