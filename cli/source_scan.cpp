@@ -207,10 +207,12 @@ SourceResult SourceScanner::scanOpenFile(
     options.cancel = &stop;
     options.readArchives = rules_.readArchives;
     options.unpackLimits = rules_.unpackLimits;
-    if (rules_.readArchives && (looksPacked(headBytes) || format == DocumentFormat::ZipArchive)) {
+    if ((rules_.readArchives && (looksPacked(headBytes) || format == DocumentFormat::ZipArchive))
+        || format == DocumentFormat::Mailbox) {
         // Archives and compressed files are read member by member, a compressed stream as it is
         // read (a zip file, which may be an office package, whole); their text is scanned part by
-        // part, so that each member can be named.
+        // part, so that each member can be named. A mailbox comes message by message, so that
+        // its text is never held whole.
         PartScan parts(*this, result);
         DocumentText text;
         if (rules_.readers == nullptr) {

@@ -147,16 +147,25 @@ void appendAttachedDocument(
     out.lineBreak();
 }
 
+// The warning beside decoded text: `trouble` that cost all of it, else that it was cut at its
+// limit; then the problems met while decoding it.
+std::string decodedTextWarning(const ReaderText& reader, std::string trouble = {})
+{
+    std::string warning = std::move(trouble);
+    if (warning.empty() && reader.full())
+        warning = kDecodedTextTooLargeWarning;
+    const std::string problems = reader.warnings();
+    return warning.empty() || problems.empty() ? warning + problems : warning + " " + problems;
+}
+
 // The file's own text followed by the decoded text a reader sees, which `read` gathers from it.
 DocumentText withReaderText(std::string text, std::uint64_t maxDecodedText,
     const std::function<void(std::string_view, ReaderText&)>& read)
 {
     ReaderText reader(maxDecodedText);
     read(text, reader);
-    const bool full = reader.full();
-    const std::string problems = reader.warnings();
-    const std::string decoded = std::move(reader).take();
-    std::string warning = full ? kDecodedTextTooLargeWarning : "";
+    const std::string& decoded = reader.text();
+    std::string warning;
     try {
         text.reserve(text.size() + 1 + decoded.size());
         text += '\n';
@@ -169,7 +178,44 @@ DocumentText withReaderText(std::string text, std::uint64_t maxDecodedText,
         warning = kDecodedTextOutOfMemoryWarning;
     }
     DocumentText result = success(std::move(text));
-    result.warning = warning.empty() || problems.empty() ? warning + problems : warning + " " + problems;
+    result.warning = decodedTextWarning(reader, std::move(warning));
+    return result;
+}
+
+DocumentText cancelledLoad()
+{
+    DocumentText result = documentFailure(kLoadCancelledError);
+    result.cancelled = true;
+    return result;
+}
+
+// A mailbox handed to `sink` as it is read, in the order of a whole load's text: its own text,
+// then the decoded text of each message as soon as the message is read, so that only one
+// message's text is held at a time however large the mailbox. `depth` is the mailbox's inside
+// the top-level document.
+DocumentText streamMailbox(std::string_view mailbox, const LoadOptions& options, UnpackBudget& budget,
+    int depth, const std::string& name, DocumentTextSink& sink)
+{
+    if (mailbox.starts_with(kUtf8Bom))
+        mailbox.remove_prefix(kUtf8Bom.size());
+    LoadOptions attachedOptions = options;
+    attachedOptions.progress = nullptr;
+    const AttachedDocumentReader attached
+        = [&attachedOptions, &budget, depth](std::string_view inner, ReaderText& out) {
+              appendAttachedDocument(inner, depth + 1, attachedOptions, budget, out);
+          };
+    sink.beginPart(name);
+    sink.append(mailbox);
+    sink.append("\n");
+    ReaderText reader(options.maxDecodedText);
+    appendMailboxText(mailbox, attached, reader, [&](ReaderText& out) {
+        out.drain([&sink](std::string_view text) { sink.append(text); });
+        return !options.cancelRequested();
+    });
+    if (options.cancelRequested())
+        return cancelledLoad();
+    DocumentText result = success({});
+    result.warning = decodedTextWarning(reader);
     return result;
 }
 
@@ -393,6 +439,13 @@ private:
                 note(name, "it is damaged and was skipped");
             return;
         }
+        if (detectDocumentFormat(bytes) == DocumentFormat::Mailbox) {
+            // A mailbox member (mail.mbox.gz) goes on message by message, as a mailbox file does.
+            const DocumentText mailbox = streamMailbox(bytes, options_, budget_, depth, name, sink_);
+            if (!mailbox.warning.empty())
+                note(name, mailbox.warning);
+            return;
+        }
         std::optional<DocumentText> text = convert(std::move(bytes), options_, budget_, depth);
         if (text)
             show(std::move(*text), name);
@@ -436,13 +489,6 @@ DocumentText withUnpackingNote(DocumentText text, const UnpackBudget& budget)
         text.warning += "An archive attached to it was read only in part: " + budget.reason() + ".";
     }
     return text;
-}
-
-DocumentText cancelledLoad()
-{
-    DocumentText result = documentFailure(kLoadCancelledError);
-    result.cancelled = true;
-    return result;
 }
 
 // A top-level archive or compressed file, whose bytes are `head` and then, when `fd` is open,
@@ -501,6 +547,8 @@ DocumentText readIntoSink(std::string bytes, const LoadOptions& options, Documen
     if (!text) {
         UnpackBudget budget(options.unpackLimits);
         budget.addPacked(bytes.size());
+        if (detectDocumentFormat(bytes) == DocumentFormat::Mailbox)
+            return withUnpackingNote(streamMailbox(bytes, options, budget, 0, {}, sink), budget);
         text = withUnpackingNote(*convert(std::move(bytes), options, budget, 0), budget);
     }
     if (text->ok) {

@@ -33,7 +33,9 @@ DocumentText loadDocumentText(const std::string& path, const LoadOptions& option
 DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options = {});
 
 // The same, handing the text to `sink` part by part instead of returning it (the result's text
-// stays empty). Archives and compressed files are read member by member, as `options` allow.
+// stays empty). Archives and compressed files are read member by member, as `options` allow; a
+// mailbox, also one inside them, gives its own text and then each message's decoded text as the
+// message is read, in the order of the whole text.
 DocumentText loadDocumentText(const std::string& path, const LoadOptions& options, DocumentTextSink& sink);
 DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options, DocumentTextSink& sink);
 // Reads the document whose first bytes, `head`, were already read from `fd`, and the rest from

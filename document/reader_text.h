@@ -30,15 +30,28 @@ public:
     // Ends the current line, so that the next piece does not run into the last one.
     void lineBreak()
     {
-        if (!text_.empty() && text_.back() != '\n')
+        const bool atLineStart = text_.empty() ? drained_ == 0 || drainedWholeLines_ : text_.back() == '\n';
+        if (!atLineStart)
             append("\n");
     }
 
     // Stops the gathering: what comes next would pass the limit.
     void markFull() { full_ = true; }
     bool full() const { return full_; }
-    std::uint64_t room() const { return full_ ? 0 : limit_ - text_.size(); }
+    std::uint64_t room() const { return full_ ? 0 : limit_ - drained_ - text_.size(); }
     const std::string& text() const { return text_; }
+
+    // Hands the text gathered so far to `take` and forgets it, so that a long document's text
+    // (a mailbox's, message by message) need never be held whole; the limit still counts it.
+    template<typename Take> void drain(Take&& take)
+    {
+        if (text_.empty())
+            return;
+        take(std::string_view(text_));
+        drained_ += text_.size();
+        drainedWholeLines_ = text_.back() == '\n';
+        text_.clear();
+    }
 
     // Notes what was not read, for the warning beside the text: a document inside this one that was
     // skipped (`skipped`, with why) or read only in part, a header cut at its limit.
@@ -81,7 +94,6 @@ public:
             all += " " + std::to_string(problemsNotListed_) + " more parts could not be read whole.";
         return all;
     }
-    std::string take() && { return std::move(text_); }
 
 private:
     static constexpr std::size_t kMostProblemsListed = 8;
@@ -93,6 +105,8 @@ private:
 
     std::uint64_t limit_;
     std::string text_;
+    std::uint64_t drained_ = 0;
+    bool drainedWholeLines_ = false;
     bool full_ = false;
     std::vector<Problem> problems_;
     std::size_t problemsNotListed_ = 0;

@@ -64,7 +64,8 @@ public:
     // The same for bytes the caller read (from a pipe, say).
     DocumentText readBytes(std::string_view bytes, const LoadOptions& options);
     // Reads as `read` and `readBytes` do, handing the text to `parts` part by part, each member of
-    // an archive named, as the loader's part-by-part reading does.
+    // an archive named, as the loader's part-by-part reading does (a mailbox's text comes
+    // message by message).
     DocumentText readParts(int fd, const LoadOptions& options, DocumentTextSink& parts);
     DocumentText readBytesParts(std::string_view bytes, const LoadOptions& options, DocumentTextSink& parts);
 

@@ -48,16 +48,19 @@ bool answer(int socket, const DocumentText& text)
 }
 
 // Sends a document's text part by part as it is read, each part's name first, so that the program
-// scans one member while the next is unpacked.
+// scans one member while the next is unpacked. Text comes in full frames: a mailbox of many small
+// messages hands over many small pieces, each of which would otherwise cost a frame.
 class PartFrames : public DocumentTextSink {
 public:
     explicit PartFrames(int socket)
         : socket_(socket)
     {
+        text_.assign(1, static_cast<char>(FrameType::Text));
     }
 
     void beginPart(std::string_view name) override
     {
+        flush();
         frame_.assign(1, static_cast<char>(FrameType::Part));
         frame_.append(name.substr(0, kMaxTextChunk));
         sendFrame(socket_, frame_);
@@ -65,16 +68,27 @@ public:
 
     void append(std::string_view text) override
     {
-        for (std::size_t at = 0; at < text.size(); at += kMaxTextChunk) {
-            frame_.assign(1, static_cast<char>(FrameType::Text));
-            frame_.append(text.substr(at, kMaxTextChunk));
-            sendFrame(socket_, frame_);
+        while (!text.empty()) {
+            const std::size_t room = 1 + kMaxTextChunk - text_.size();
+            text_.append(text.substr(0, room));
+            text.remove_prefix(std::min(room, text.size()));
+            if (text_.size() == 1 + kMaxTextChunk)
+                flush();
         }
+    }
+
+    // Sends the text held back; done before the result.
+    void flush()
+    {
+        if (text_.size() > 1)
+            sendFrame(socket_, text_);
+        text_.resize(1);
     }
 
 private:
     int socket_;
     std::string frame_;
+    std::string text_; // a Text frame being filled
 };
 
 DocumentText readDocument(int socket, int fd, const Request& request)
@@ -117,6 +131,7 @@ DocumentText readDocument(int socket, int fd, const Request& request)
     if (request.parts) {
         PartFrames parts(socket);
         text = documentTextFromBytes(std::move(file.bytes), options, parts);
+        parts.flush();
         text.text.clear(); // all of it went out as the parts were read
     } else {
         text = documentTextFromBytes(std::move(file.bytes), options);

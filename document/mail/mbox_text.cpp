@@ -69,8 +69,8 @@ bool looksLikeMailbox(std::string_view bytes)
     return next != std::string_view::npos && looksLikeMailMessage(bytes.substr(next + 1));
 }
 
-void appendMailboxText(
-    std::string_view mailbox, const AttachedDocumentReader& readAttachment, ReaderText& out)
+void appendMailboxText(std::string_view mailbox, const AttachedDocumentReader& readAttachment,
+    ReaderText& out, const MailboxMessageRead& messageRead)
 {
     std::string message;
     std::size_t start = startsMessage(mailbox, 0) ? 0 : nextMessage(mailbox, 0);
@@ -80,6 +80,8 @@ void appendMailboxText(
         unquote(mailbox.substr(headers, end - headers), message);
         appendMessageText(message, readAttachment, out);
         out.lineBreak();
+        if (messageRead && !messageRead(out))
+            break;
         start = end;
     }
 }

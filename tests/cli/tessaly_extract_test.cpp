@@ -5,6 +5,7 @@
 #include "engine/address_recognizer.h"
 #include "engine/result_list.h"
 #include "output/list_exports.h"
+#include "reader/protocol.h"
 #include "support/program_run.h"
 #include "support/temporary_files.h"
 #include "support/unprivileged_user.h"
@@ -668,6 +669,84 @@ TEST(TessalyExtract, ArchiveMembersAreReadAndNamed)
     EXPECT_EQ(plain.status, 1);
     EXPECT_EQ(plain.out, "");
     EXPECT_EQ(plain.err, "");
+}
+
+// Whether an address in `text` runs across the offset `at`.
+bool addressRunsAcross(std::string_view text, std::size_t at)
+{
+    return std::ranges::any_of(findAddresses(text), [&](std::string_view address) {
+        const auto begin = static_cast<std::size_t>(address.data() - text.data());
+        return begin < at && at < begin + address.size();
+    });
+}
+
+// `count` addresses side by side, two a line, so that wherever the text is cut one is.
+std::string addressRun(const std::string& stem, const std::string& at, int count)
+{
+    std::string run;
+    for (int i = 0; i < count; ++i)
+        run += stem + std::to_string(10000 + i) + at + "example.org" + (i % 2 == 1 ? "\n" : " ");
+    return run;
+}
+
+// A mailbox's text comes from its reader message by message, in pieces: the addresses printed,
+// their order and their de-duplication are still those of its whole text, also where a piece
+// ends inside an address, in the mailbox's own text or in a message's decoded text.
+TEST(TessalyExtract, AMailboxGivesTheAddressesOfItsWholeText)
+{
+    const std::size_t piece = reader::kMaxTextChunk;
+    const std::string rawHeader
+        = "From ann@example.org Mon Oct  7 10:00:00 2024\nFrom: Ann <ann@example.org>\n"
+          "To: list@example.org\nSubject: seen as it is\n\n";
+    // Quoted-printable hides the @ from a scan of the bytes: these are found in decoded text only.
+    const std::string decodedHeader = "From: Bo <bo@example.org>\nTo: list@example.org\nSubject: decoded\n"
+                                      "MIME-Version: 1.0\nContent-Type: text/plain; charset=us-ascii\n"
+                                      "Content-Transfer-Encoding: quoted-printable\n\n";
+    std::string raw;
+    for (std::size_t pad = 0; raw.empty() || !addressRunsAcross(raw, piece); ++pad)
+        raw = rawHeader + std::string(pad, '-') + " " + addressRun("raw", "@", 7000) + "\n";
+    std::string decoded;
+    for (std::size_t pad = 0; decoded.empty(); ++pad) {
+        const std::string message
+            = decodedHeader + std::string(pad, '-') + " " + addressRun("decoded", "=40", 7000);
+        const DocumentText alone = documentTextFromBytes(message);
+        ASSERT_TRUE(alone.ok);
+        if (addressRunsAcross(std::string_view(alone.text).substr(message.size() + 1), piece))
+            decoded = message;
+    }
+    const std::string mailbox = raw + "\nFrom bo@example.org Mon Oct  7 11:00:00 2024\n" + decoded
+        + "\nFrom cy@example.org Mon Oct  7 12:00:00 2024\nFrom: Cy <cy@example.org>\nSubject: again\n"
+          "MIME-Version: 1.0\nContent-Transfer-Encoding: quoted-printable\n\n"
+          "Repeats: RAW10005@Example.ORG, decoded10007=40example.org, and one=40example.net.\n";
+    TemporaryFolder folder;
+    const std::string path = folder.write("list.mbox", mailbox);
+    const std::string gz = folder.write("list.mbox.gz", testing::compressBytes("gzip", mailbox));
+
+    const DocumentText whole = loadDocumentText(path);
+    ASSERT_TRUE(whole.ok);
+    ASSERT_TRUE(addressRunsAcross(whole.text, piece));
+    std::string all;
+    ResultList distinct;
+    for (const std::string_view address : findAddresses(whole.text)) {
+        all.append(address).append("\n");
+        distinct.append(address);
+    }
+    std::string lines;
+    std::string named;
+    for (const std::string_view address : distinct.texts()) {
+        lines.append(address).append("\n");
+        named.append(path + "\t").append(address).append("\n");
+    }
+    ASSERT_EQ(distinct.count(), 2u * 7000 + 5); // and ann, list, bo, cy, one
+
+    const Outcome run = runExtract({path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, lines);
+    EXPECT_EQ(runExtract({"--all", path}).out, all);
+    EXPECT_EQ(runExtract({"-H", path}).out, named);
+    EXPECT_EQ(runExtract({"-"}, mailbox).out, lines);
+    EXPECT_EQ(runExtract({gz}).out, lines);
 }
 
 // A compressed file is unpacked as it is read, from a file or a pipe, and named as itself.

@@ -1,3 +1,4 @@
+#include "document/archive_builder.h"
 #include "document/document_fixtures.h"
 #include "document/document_loader.h"
 #include "document/mail/header_budget.h"
@@ -6,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -193,6 +195,89 @@ TEST(MailAndWebDocuments, DecodedTextPastTheLimitIsLeftOutAndSaidSo)
     const DocumentText page
         = loadDocumentText((testing::documentFixtures() / "page-obfuscated.html").string(), options);
     EXPECT_EQ(page.warning, kDecodedTextTooLargeWarning);
+}
+
+// What a load hands over, piece by piece.
+class RecordingSink final : public DocumentTextSink {
+public:
+    void beginPart(std::string_view name) override
+    {
+        parts.emplace_back(name);
+        text.push_back('\n'); // as a whole load joins parts: no address runs across them
+    }
+    void append(std::string_view piece) override
+    {
+        text.append(piece);
+        pieces.emplace_back(piece);
+    }
+
+    std::vector<std::string> parts;
+    std::string text;
+    std::vector<std::string> pieces;
+};
+
+// A mailbox read into a sink gives a whole load's text in the same order, but message by message:
+// its own text, then each message's decoded text as soon as the message is read, so that the
+// decoded text of the whole mailbox is never held.
+TEST(MailAndWebDocuments, AMailboxIsHandedOnMessageByMessageInTheOrderOfItsWholeText)
+{
+    const std::string fixture = testing::readFile(testing::documentFixtures() / "mailbox-quoted-from.mbox");
+    // A fourth message whose attachment cannot be read: the warning names it either way.
+    const std::string troubled = fixture
+        + "From dave@example.org Mon Oct  7 13:00:00 2024\nFrom: Dave <dave@example.org>\n"
+          "Subject: report\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+          "--b\nContent-Type: text/plain\n\nThe report is attached, ask dave.x@example.org.\n"
+          "--b\nContent-Type: application/pdf; name=\"report.pdf\"\nContent-Transfer-Encoding: base64\n\n"
+          "JVBERi0xLjQKZGFtYWdlZCBiZXlvbmQgcmVwYWlyCg==\n--b--\n";
+    const std::uint64_t decodedSize = documentTextFromBytes(fixture).text.size() - fixture.size() - 1;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::uint64_t maxDecodedText;
+        std::size_t messages; // each one's decoded text a piece of its own; 0: not counted
+    };
+    const Case cases[] = {
+        {"mailbox", fixture, LoadOptions {}.maxDecodedText, 3},
+        {"after a byte-order mark", "\xEF\xBB\xBF" + fixture, LoadOptions {}.maxDecodedText, 3},
+        {"with an unreadable attachment", troubled, LoadOptions {}.maxDecodedText, 4},
+        // Cut in a later message, and at its very end: the messages handed on count to the limit.
+        {"past its decoded limit", fixture, decodedSize / 2, 0},
+        {"one byte short of its decoded text", fixture, decodedSize - 1, 0},
+    };
+    for (const Case& c : cases) {
+        LoadOptions options;
+        options.maxDecodedText = c.maxDecodedText;
+        const DocumentText whole = documentTextFromBytes(c.bytes, options);
+        ASSERT_TRUE(whole.ok) << c.what;
+        RecordingSink sink;
+        const DocumentText streamed = documentTextFromBytes(c.bytes, options, sink);
+        ASSERT_TRUE(streamed.ok) << c.what;
+        EXPECT_EQ(sink.text, "\n" + whole.text) << c.what;
+        EXPECT_EQ(streamed.warning, whole.warning) << c.what;
+        EXPECT_TRUE(streamed.text.empty()) << c.what;
+        EXPECT_EQ(sink.parts, std::vector<std::string> {""}) << c.what;
+        if (c.messages > 0) {
+            EXPECT_EQ(sink.pieces.size(), 2 + c.messages) << c.what; // own text, its line end, messages
+        }
+    }
+    EXPECT_FALSE(documentTextFromBytes(troubled).warning.empty());
+
+    // The same mailbox compressed, or a member of an archive, goes the same way.
+    const DocumentText whole = documentTextFromBytes(troubled);
+    RecordingSink compressed;
+    const DocumentText gz
+        = documentTextFromBytes(testing::compressBytes("gzip", troubled), LoadOptions {}, compressed);
+    EXPECT_EQ(compressed.text, "\n" + whole.text);
+    EXPECT_EQ(gz.warning, whole.warning);
+    EXPECT_EQ(compressed.pieces.size(), 2u + 4u);
+    RecordingSink archived;
+    const DocumentText tar
+        = documentTextFromBytes(testing::buildArchive({"ustar", "", "", ""},
+                                    {{"box.mbox", troubled}, {"after.txt", "after.box@example.org\n"}}),
+            LoadOptions {}, archived);
+    EXPECT_EQ(archived.parts, (std::vector<std::string> {"box.mbox", "after.txt"}));
+    EXPECT_EQ(archived.text, "\n" + whole.text + "\nafter.box@example.org\n");
+    EXPECT_EQ(tar.warning, "box.mbox: " + whole.warning);
 }
 
 // A header field past its budget is cut at a blank, in the message's own header, a part's and an
