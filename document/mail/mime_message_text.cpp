@@ -59,7 +59,8 @@ std::string_view lowerCaseCopy(std::string_view text, char* into, std::size_t ca
 
 // Parts under boundaries that match no delimiter are found again by parsing their body once more; a
 // message whose parts repeat the damage level after level would be parsed once a level. What is
-// parsed again stays within twice the message and this much.
+// parsed again stays within the message's size and this much: one level mended whole, or several
+// small ones.
 constexpr std::size_t kMostMendedBytes = std::size_t {1} << 20;
 
 // A field's raw value, at most kMostHeaderFieldBytes of it, cut after a blank; empty when the field is
@@ -80,7 +81,7 @@ public:
     MessageWalker(const AttachedDocumentReader& readAttachment, ReaderText& out, std::size_t messageBytes)
         : readAttachment_(readAttachment)
         , out_(out)
-        , mendingBudget_(2 * messageBytes + kMostMendedBytes)
+        , mendingBudget_(messageBytes + kMostMendedBytes)
     {
     }
 
@@ -130,7 +131,7 @@ private:
             for (int i = 0; i < count && !out_.full(); ++i)
                 object(g_mime_multipart_get_part(multipart, i), depth + 1);
             if (count == 0)
-                partsByTheirDelimiters(g_mime_multipart_get_prologue(multipart), depth + 1);
+                partsByTheirDelimiters(multipart, depth + 1);
         } else if (GMIME_IS_PART(part)) {
             leaf(GMIME_PART(part));
         }
@@ -205,8 +206,9 @@ private:
     // A multipart whose declared boundary matches none of its delimiter lines (a parameter written
     // without its semicolon, a boundary changed on the way) holds all of its body as text before the
     // first part. The first line that looks like a delimiter gives the boundary it was written with.
-    void partsByTheirDelimiters(const char* body, int depth)
+    void partsByTheirDelimiters(GMimeMultipart* unsplit, int depth)
     {
+        const char* body = g_mime_multipart_get_prologue(unsplit);
         if (body == nullptr || depth > kMaxNesting)
             return;
         const std::string_view text(body);
@@ -225,12 +227,20 @@ private:
         while (!boundary.empty()
             && (boundary.back() == ' ' || boundary.back() == '\t' || boundary.back() == '\r'))
             boundary.remove_suffix(1);
-        if (boundary.empty() || boundary.find('"') != std::string_view::npos)
+        if (boundary.empty() || boundary.find('"') != std::string_view::npos || text.size() > G_MAXUINT / 2)
             return;
-        std::string multipart = "Content-Type: multipart/mixed; boundary=\"";
-        multipart.append(boundary).append("\"\n\n").append(text);
-        const Owned<GMimeStream> stream(
-            g_mime_stream_mem_new_with_buffer(multipart.data(), multipart.size()));
+        // Built where the stream keeps it, which a buffer of its own would copy.
+        const std::string header
+            = "Content-Type: multipart/mixed; boundary=\"" + std::string(boundary) + "\"\n\n";
+        GByteArray* multipart = g_byte_array_sized_new(static_cast<guint>(header.size() + text.size()));
+        g_byte_array_append(
+            multipart, reinterpret_cast<const guint8*>(header.data()), static_cast<guint>(header.size()));
+        g_byte_array_append(
+            multipart, reinterpret_cast<const guint8*>(text.data()), static_cast<guint>(text.size()));
+        // Read already as the raw text; dropped so that the levels of a deep mending do not each
+        // hold a copy of it.
+        g_mime_multipart_set_prologue(unsplit, nullptr);
+        const Owned<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(multipart));
         const Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
         const Owned<GMimeObject> parsed(g_mime_parser_construct_part(parser.get(), nullptr));
         if (parsed.get() != nullptr && GMIME_IS_MULTIPART(parsed.get())
