@@ -14,9 +14,11 @@ template<typename Function> bool resolve(void* library, const char* name, Functi
 
 bool load(OcrLibrary& ocr)
 {
-    // Never unloaded: engines live in a pool until the program ends.
-    void* engine = ::dlopen(TESSALY_TESSERACT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    void* pictures = ::dlopen(TESSALY_LEPTONICA_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    // Never unloaded: engines live in a pool until the program ends. Bound lazily: the few
+    // functions used are looked up below, and binding all of the engine's at once costs every
+    // reader a millisecond as it starts.
+    void* engine = ::dlopen(TESSALY_TESSERACT_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
+    void* pictures = ::dlopen(TESSALY_LEPTONICA_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
     if (engine == nullptr || pictures == nullptr)
         return false;
     return resolve(engine, "TessBaseAPICreate", ocr.createApi)
