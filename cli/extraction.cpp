@@ -206,6 +206,7 @@ int runExtraction(const Options& options)
     readerSettings.memoryBytes = options.memoryBytes;
     readerSettings.totalLimit = std::chrono::seconds(options.timeoutSeconds);
     readerSettings.ocr = options.readByOcr;
+    readerSettings.copyWarmReader = readerSettings.readers > 1;
     ReaderPool readers(readerSettings);
     rules.readers = &readers;
     const auto report = [&](std::string_view path, std::string_view reason, bool unreadable) {

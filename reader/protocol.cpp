@@ -85,7 +85,7 @@ std::string encode(const Request& request)
 
 std::string encode(const Hello& hello)
 {
-    return Writer(FrameType::Hello).put(hello.landlockAbi).take();
+    return Writer(FrameType::Hello).put(hello.landlockAbi).put(hello.pid).take();
 }
 
 std::string encode(const Progress& progress)
@@ -105,6 +105,11 @@ std::string encode(const Result& result)
         .put(result.cpuMilliseconds)
         .put(std::string_view(result.message).substr(0, kMaxMessage))
         .take();
+}
+
+std::string encodeSpawn()
+{
+    return Writer(FrameType::Spawn).take();
 }
 
 std::optional<Request> decodeRequest(std::string_view frame)
@@ -133,6 +138,7 @@ std::optional<Hello> decodeHello(std::string_view frame)
     Parser in(frame, FrameType::Hello);
     Hello hello;
     hello.landlockAbi = in.get<std::uint32_t>();
+    hello.pid = in.get<std::uint32_t>();
     if (!in.complete())
         return std::nullopt;
     return hello;

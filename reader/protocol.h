@@ -26,6 +26,8 @@ enum class FrameType : std::uint8_t {
     // that follow are the part's whose name is the rest of this frame.
     Part = 'N',
     Fault = 'F', // a reader's last word as it dies of a signal
+    // program -> warm reader that copies itself, with the socket of the reader to start
+    Spawn = 'S',
 };
 
 struct Request {
@@ -44,6 +46,7 @@ struct Request {
 
 struct Hello {
     std::uint32_t landlockAbi = 0; // 0: the kernel offers none, or it is switched off
+    std::uint32_t pid = 0; // the reader's process, which a program that did not start it needs
 };
 
 // Working: a sign of life from a long read that counts nothing the user is shown.
@@ -71,6 +74,7 @@ std::string encode(const Request& request);
 std::string encode(const Hello& hello);
 std::string encode(const Progress& progress);
 std::string encode(const Result& result);
+std::string encodeSpawn();
 
 // Each returns std::nullopt for a frame of another type or of the wrong size.
 std::optional<Request> decodeRequest(std::string_view frame);

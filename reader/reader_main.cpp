@@ -4,6 +4,7 @@
 #include "reader/confinement.h"
 #include "reader/protocol.h"
 #include "reader/reader_service.h"
+#include "reader/spawner.h"
 #include "reader/warm_up.h"
 
 #include <charconv>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #ifdef TESSALY_SANITIZE
@@ -57,6 +59,7 @@ int main(int argc, char* argv[])
 
     ConfinementSettings settings;
     bool ocr = false;
+    bool spawner = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument.starts_with("--memory="))
@@ -65,6 +68,8 @@ int main(int argc, char* argv[])
             settings.cpuSeconds = number(argument.substr(6));
         else if (argument == "--ocr")
             ocr = true;
+        else if (argument == "--spawner")
+            spawner = true;
     }
 #ifdef TESSALY_SANITIZE
     // The sanitizers reserve terabytes of address space.
@@ -73,6 +78,13 @@ int main(int argc, char* argv[])
     settings.landlock = std::getenv("TESSALY_READER_WITHOUT_LANDLOCK") == nullptr;
 
     warmUpLibraries(ocr);
+    if (spawner) {
+        // Ready to copy itself; each copy goes on below, confines itself and says hello. The
+        // copier reads no document; it only gives up the means to gain privileges.
+        ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+        if (!sendFrame(kSocket, encode(Hello {})) || !serveSpawnRequests(kSocket))
+            return 0;
+    }
     reportFatalSignals(kSocket);
     const Confinement confinement = confineReader(settings);
     if (!confinement.ok) {
@@ -81,7 +93,9 @@ int main(int argc, char* argv[])
         sendFrame(kSocket, encode(refusal));
         return 1;
     }
-    if (!sendFrame(kSocket, encode(Hello {static_cast<std::uint32_t>(confinement.landlockAbi)})))
+    if (!sendFrame(kSocket,
+            encode(Hello {static_cast<std::uint32_t>(confinement.landlockAbi),
+                static_cast<std::uint32_t>(::getpid())})))
         return 1;
     return serveDocuments(kSocket);
 }

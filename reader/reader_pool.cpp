@@ -13,6 +13,7 @@
 #include <new>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -138,7 +139,7 @@ ReaderPool::Reader ReaderPool::acquire(const LoadOptions& options, std::string& 
             lock.unlock();
             Reader reader;
             try {
-                reader = ReaderProcess::start(launch_, error);
+                reader = startReader(error);
             } catch (...) {
                 lock.lock();
                 --live_;
@@ -156,6 +157,32 @@ ReaderPool::Reader ReaderPool::acquire(const LoadOptions& options, std::string& 
         if (options.cancelRequested())
             return nullptr;
     }
+}
+
+ReaderPool::Reader ReaderPool::startReader(std::string& error)
+{
+    if (settings_.copyWarmReader) {
+        std::lock_guard lock(spawnerMutex_);
+        if (!spawner_ && !spawnerFailed_) {
+            // The copies are children of a process that ends at once: they come to this one.
+            spawnerFailed_ = ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0;
+            reader::ReaderLaunch launch = launch_;
+            launch.spawner = true;
+            std::string ignored;
+            if (!spawnerFailed_)
+                spawner_ = ReaderProcess::start(launch, ignored);
+            spawnerFailed_ = !spawner_;
+        }
+        if (spawner_) {
+            if (Reader reader = ReaderProcess::spawn(*spawner_, error))
+                return reader;
+            // The copying reader is gone: readers are started as they were before.
+            spawner_.reset();
+            spawnerFailed_ = true;
+            error.clear();
+        }
+    }
+    return ReaderProcess::start(launch_, error);
 }
 
 void ReaderPool::release(Reader reader)

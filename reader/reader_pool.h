@@ -27,6 +27,10 @@ struct ReaderPoolSettings {
     std::uint64_t cpuSeconds = 3600;
     bool ocr = true; // the readers load the OCR libraries before they are confined
     std::string program; // empty: readerProgramPath()
+    // Readers are started as copies of one that loaded the libraries, which costs a program that
+    // starts several a fork each instead of a start. It makes the program the reaper of its
+    // orphaned descendants, which suits a command-line program, not a desktop window.
+    bool copyWarmReader = false;
 };
 
 // How far a load in a reader has come: bytes of the document read, then pages read by OCR.
@@ -75,6 +79,7 @@ public:
 private:
     using Reader = std::unique_ptr<reader::ReaderProcess>;
     Reader acquire(const LoadOptions& options, std::string& error);
+    Reader startReader(std::string& error);
     void release(Reader reader);
     void retire(Reader reader);
     DocumentText readWith(reader::ReaderProcess& reader, std::uint64_t size, const LoadOptions& options,
@@ -89,6 +94,9 @@ private:
     std::condition_variable released_;
     std::vector<Reader> idle_;
     unsigned live_ = 0;
+    std::mutex spawnerMutex_;
+    Reader spawner_; // with copyWarmReader: the reader that readers are copies of
+    bool spawnerFailed_ = false;
 };
 
 } // namespace tessaly

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -53,6 +54,29 @@ private:
     posix_spawnattr_t attributes_;
 };
 
+// The reader's hello on `socket`, once it is confined; std::nullopt, with `error` set, when it
+// refused or never came.
+std::optional<Hello> awaitHello(int socket, const std::string& program, std::string& error)
+{
+    pollfd wait {socket, POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&wait, 1, kHelloWaitMilliseconds);
+    while (ready < 0 && errno == EINTR);
+    std::string frame;
+    const std::string failed
+        = "The reader " + (program.empty() ? "" : program + " ") + "could not be started.";
+    if (ready <= 0 || receiveFrame(socket, frame) != Receipt::Frame) {
+        error = failed;
+        return std::nullopt;
+    }
+    if (std::optional<Hello> hello = decodeHello(frame))
+        return hello;
+    const std::optional<Result> refusal = decodeResult(frame);
+    error = refusal ? refusal->message : failed;
+    return std::nullopt;
+}
+
 } // namespace
 
 ReaderProcess::ReaderProcess(pid_t pid, int socket)
@@ -72,6 +96,8 @@ std::unique_ptr<ReaderProcess> ReaderProcess::start(const ReaderLaunch& launch, 
         "--cpu=" + std::to_string(launch.cpuSeconds)};
     if (launch.ocr)
         arguments.emplace_back("--ocr");
+    if (launch.spawner)
+        arguments.emplace_back("--spawner");
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -91,24 +117,34 @@ std::unique_ptr<ReaderProcess> ReaderProcess::start(const ReaderLaunch& launch, 
         return nullptr;
     }
     std::unique_ptr<ReaderProcess> reader(new ReaderProcess(pid, ends[0]));
+    const std::optional<Hello> hello = awaitHello(reader->socket_, launch.program, error);
+    if (!hello)
+        return nullptr;
+    reader->landlockAbi_ = static_cast<int>(hello->landlockAbi);
+    return reader;
+}
 
-    pollfd wait {reader->socket_, POLLIN, 0};
-    int ready = 0;
-    do
-        ready = ::poll(&wait, 1, kHelloWaitMilliseconds);
-    while (ready < 0 && errno == EINTR);
-    std::string frame;
-    if (ready <= 0 || receiveFrame(reader->socket_, frame) != Receipt::Frame) {
-        error = "The reader " + launch.program + " could not be started.";
+std::unique_ptr<ReaderProcess> ReaderProcess::spawn(const ReaderProcess& spawner, std::string& error)
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        error = std::string("The reader could not be started: ") + std::strerror(errno) + ".";
         return nullptr;
     }
-    if (const std::optional<Hello> hello = decodeHello(frame)) {
-        reader->landlockAbi_ = static_cast<int>(hello->landlockAbi);
-        return reader;
+    const bool asked = sendFrame(spawner.socket_, encodeSpawn(), ends[1]);
+    ::close(ends[1]);
+    const std::optional<Hello> hello = asked ? awaitHello(ends[0], {}, error) : std::nullopt;
+    // Only a child of this process is ever waited for or killed as a reader.
+    int status = 0;
+    if (!hello || hello->pid == 0 || ::waitpid(static_cast<pid_t>(hello->pid), &status, WNOHANG) != 0) {
+        ::close(ends[0]);
+        if (error.empty())
+            error = "The reader could not be started.";
+        return nullptr;
     }
-    const std::optional<Result> refusal = decodeResult(frame);
-    error = refusal ? refusal->message : "The reader " + launch.program + " could not be started.";
-    return nullptr;
+    std::unique_ptr<ReaderProcess> reader(new ReaderProcess(static_cast<pid_t>(hello->pid), ends[0]));
+    reader->landlockAbi_ = static_cast<int>(hello->landlockAbi);
+    return reader;
 }
 
 ReaderProcess::~ReaderProcess()

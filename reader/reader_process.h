@@ -14,6 +14,7 @@ struct ReaderLaunch {
     std::uint64_t memoryBytes = 0; // its address space; 0: unbounded
     std::uint64_t cpuSeconds = 0; // its CPU time backstop; 0: none
     bool ocr = true; // it loads the OCR libraries before it is confined
+    bool spawner = false; // it reads nothing, and starts readers as copies of itself
 };
 
 // One running reader: its process and the program's end of its socket. Destroying it kills
@@ -23,6 +24,9 @@ public:
     // Starts a reader and waits until it says it is confined; null, with `error` set, when
     // it cannot be started or confined.
     static std::unique_ptr<ReaderProcess> start(const ReaderLaunch& launch, std::string& error);
+    // Starts a reader as a copy of `spawner` (started with `spawner` set), as start() does. The
+    // copy is this process's to wait for only once it has made itself the reaper of its orphans.
+    static std::unique_ptr<ReaderProcess> spawn(const ReaderProcess& spawner, std::string& error);
 
     ReaderProcess(const ReaderProcess&) = delete;
     ReaderProcess& operator=(const ReaderProcess&) = delete;

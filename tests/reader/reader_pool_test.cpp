@@ -233,5 +233,38 @@ TEST_F(ReaderPoolTest, AnArchiveReadInAReaderNamesItsMembers)
     EXPECT_EQ(parts.log, "a.txt=ann@example.org\nb.txt=bob@example.net\n");
 }
 
+// A program that starts several readers copies them from one that loaded the libraries: each copy
+// confines itself, is the program's child, and costs only its document when it fails.
+TEST_F(ReaderPoolTest, CopiesOfAWarmReaderAreConfinedAndEndLikeAnyReader)
+{
+    const auto status
+        = [](pid_t pid) { return testing::readFile("/proc/" + std::to_string(pid) + "/status"); };
+    const auto commandLine
+        = [](pid_t pid) { return testing::readFile("/proc/" + std::to_string(pid) + "/cmdline"); };
+    ReaderPoolSettings copying = settings(2);
+    copying.copyWarmReader = true;
+    {
+        ReaderPool pool(copying);
+        std::thread other([&] { EXPECT_TRUE(pool.readFile(letter, {}).ok); });
+        EXPECT_TRUE(pool.readFile(letter, {}).ok);
+        other.join();
+        EXPECT_EQ(pool.readFile(faulty("crash"), {}).error, kReaderStoppedError);
+        EXPECT_TRUE(pool.readFile(letter, {}).ok);
+
+        const Children now = children();
+        EXPECT_FALSE(now.zombie);
+        std::size_t copies = 0;
+        for (const pid_t pid : now.pids) {
+            const std::string state = status(pid);
+            const bool confined = state.find("NoNewPrivs:\t1") != std::string::npos
+                && state.find("Seccomp:\t2") != std::string::npos;
+            copies += confined && commandLine(pid).find("--spawner") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_GE(copies, 1u) << "no confined copy among the readers";
+        EXPECT_EQ(now.pids.size(), copies + 1) << "the readers and the one they are copies of";
+    }
+    EXPECT_TRUE(children().pids.empty());
+}
+
 } // namespace
 } // namespace tessaly
