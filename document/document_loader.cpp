@@ -112,7 +112,8 @@ void appendAttachedDocument(
             out.warn(kPasswordProtectedError, true);
         break;
     case DocumentFormat::ZipArchive: {
-        const std::optional<DocumentText> package = officePackageText(bytes, {.text = out.room()});
+        const std::optional<DocumentText> package
+            = officePackageText(bytes, {.text = out.room(), .budget = &budget});
         if (package && package->ok)
             out.append(package->text);
         else if (package && package->error == kArchiveTooLargeError)
@@ -246,7 +247,9 @@ std::optional<DocumentText> convert(
             return documentFailure(kPasswordProtectedError);
         return success(compoundFileText(bytes));
     case DocumentFormat::ZipArchive: {
-        std::optional<DocumentText> package = officePackageText(bytes);
+        // A top-level package keeps its own limits; one inside another document shares its budget.
+        std::optional<DocumentText> package
+            = officePackageText(bytes, {.budget = depth > 0 ? &budget : nullptr});
         if (!package) {
             if (options.readArchives)
                 return std::nullopt; // another kind of archive, read member by member
@@ -427,7 +430,7 @@ private:
     {
         PackedKind kind = packedKind(bytes);
         if (kind == PackedKind::None && detectDocumentFormat(bytes) == DocumentFormat::ZipArchive) {
-            std::optional<DocumentText> package = officePackageText(bytes);
+            std::optional<DocumentText> package = officePackageText(bytes, {.budget = &budget_});
             if (package) {
                 show(std::move(*package), name);
                 return;

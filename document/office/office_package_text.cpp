@@ -116,6 +116,14 @@ std::vector<std::size_t> contentParts(const ZipArchive& archive, OfficeXmlDialec
     return parts;
 }
 
+// The budget's reason as a sentence of its own.
+std::string budgetSpentError(std::string reason)
+{
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z')
+        reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    return reason + ".";
+}
+
 } // namespace
 
 std::optional<DocumentText> officePackageText(std::string_view bytes, const ArchiveLimits& limits)
@@ -148,12 +156,21 @@ std::optional<DocumentText> officePackageText(std::string_view bytes, const Arch
         const ZipArchive::ReadResult read = archive->readAhead(index, [&](std::string_view chunk) {
             // Checked as the data comes, for an archive that understates its sizes.
             unpacked += chunk.size();
-            if (unpacked > limits.unpacked) {
+            if (unpacked > limits.unpacked
+                || (limits.budget != nullptr && !limits.budget->take(chunk.size()))) {
                 unpacksTooLarge = true;
                 return false;
             }
             return part.feed(chunk);
         });
+        if (unpacksTooLarge && limits.budget != nullptr && limits.budget->spent()) {
+            // Stopped where the budget of the document around it ran out, as its other members
+            // are: what came before is kept.
+            part.finish();
+            result.warning = budgetSpentError(limits.budget->reason());
+            result.ok = true;
+            return result;
+        }
         if (unpacksTooLarge)
             return documentFailure(kArchiveUnpacksTooLargeError);
         const OfficeXmlText::Status status = part.finish();

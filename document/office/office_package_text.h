@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/document_text.h"
+#include "document/unpack_budget.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,9 @@ namespace tessaly {
 struct ArchiveLimits {
     std::uint64_t text = std::uint64_t {1} << 30; // bytes of text produced: 1 GiB
     std::uint64_t unpacked = std::uint64_t {8} << 30; // bytes of content parts decompressed: 8 GiB
+    // A package inside another document (an attachment, an archive's member) also draws what it
+    // decompresses from the budget of the document it was found in, and stops once it is spent.
+    UnpackBudget* budget = nullptr;
 };
 
 // The displayed text of an Office Open XML or OpenDocument file (a zip archive): the content parts in

@@ -226,5 +226,35 @@ TEST(ArchiveDocuments, AnArchiveAttachedToAMessageIsRead)
         "size (a compression bomb?).");
 }
 
+// An office package inside another document (an attachment, a member) draws what it unpacks from
+// that document's budget: a package bomb ends as a bomb does anywhere else.
+TEST(ArchiveDocuments, AnOfficePackageInsideADocumentSharesItsBudget)
+{
+    std::string content
+        = "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+          "<text:p>inside@example.com</text:p>";
+    while (content.size() < (std::size_t {40} << 20))
+        content += "<text:p> </text:p>";
+    content += "</office:text></office:body></office:document-content>";
+    const std::string odt = buildArchive({"zip", "", "", ""},
+        {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", content}});
+    const std::string bomb
+        = "the unpacked size passed 100 times the document's own size (a compression bomb?)";
+
+    const DocumentText attached = documentTextFromBytes(messageWith(odt));
+    ASSERT_TRUE(attached.ok) << attached.error;
+    EXPECT_NE(attached.text.find("inside@example.com"), std::string::npos);
+    EXPECT_NE(attached.warning.find(bomb), std::string::npos) << attached.warning;
+
+    const DocumentText member = documentTextFromBytes(
+        buildArchive({"zip", "", "", ""}, {{"first.txt", "first@example.com"}, {"big.odt", odt}}));
+    ASSERT_TRUE(member.ok) << member.error;
+    EXPECT_EQ(
+        addressesOf(member.text), (std::vector<std::string> {"first@example.com", "inside@example.com"}));
+    EXPECT_NE(member.warning.find("big.odt: The unpacked size passed 100 times"), std::string::npos)
+        << member.warning;
+}
+
 } // namespace
 } // namespace tessaly
