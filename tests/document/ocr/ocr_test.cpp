@@ -8,6 +8,7 @@
 #include "document/ocr/ocr_text.h"
 #include "document/ocr/picture_text.h"
 #include "engine/address_recognizer.h"
+#include "support/hostile_documents.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -180,15 +181,10 @@ TEST(OcrLoad, AScanWithoutTextFailsWithItsReason)
 // an icon holds no text, and is no damaged file.
 TEST(OcrLoad, ABitmapWithBytesAfterItsPixelsIsRead)
 {
-    const auto le = [](std::uint32_t value, int bytes) {
-        std::string out;
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-        return out;
-    };
+    const auto le = testing::littleEndianBytes;
     // 32 x 32, one bit a pixel, two colours, rows of four bytes: all white.
     std::string bitmap = "BM" + le(190, 4) + le(0, 4) + le(62, 4) + le(40, 4) + le(32, 4) + le(32, 4)
-        + le(1, 2) + le(1, 2) + le(0, 4) + le(128, 4) + le(0, 16) + le(0, 4) + le(0xffffff, 4);
+        + le(1, 2) + le(1, 2) + le(0, 4) + le(128, 4) + std::string(16, '\0') + le(0, 4) + le(0xffffff, 4);
     bitmap += std::string(128, '\xff') + '\0';
     testing::TemporaryFolder folder;
     const DocumentText document = loadDocumentText(folder.write("icon.bmp", bitmap));
