@@ -206,7 +206,9 @@ int runExtraction(const Options& options)
     readerSettings.memoryBytes = options.memoryBytes;
     readerSettings.totalLimit = std::chrono::seconds(options.timeoutSeconds);
     readerSettings.ocr = options.readByOcr;
-    readerSettings.copyWarmReader = readerSettings.readers > 1;
+    // A large zip archive is shared out among as many readers as there are cores.
+    readerSettings.archiveShares = std::max(1u, std::thread::hardware_concurrency());
+    readerSettings.copyWarmReader = std::max(readerSettings.readers, readerSettings.archiveShares) > 1;
     ReaderPool readers(readerSettings);
     rules.readers = &readers;
     const auto report = [&](std::string_view path, std::string_view reason, bool unreadable) {

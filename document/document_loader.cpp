@@ -355,11 +355,24 @@ public:
                     + " documents deep and were skipped");
             return true;
         }
+        const MemberShare& share = options_.memberShare;
         const ArchiveReading reading = readArchive(
             input, kind, budget_, [this] { return options_.cancelRequested(); },
-            [&](ArchiveMember& member) { readMember(member, memberPath(name, member.name()), depth + 1); });
+            [&](ArchiveMember& member) {
+                // The top-level archive's members are shared out when several loads read it.
+                if (depth == 0 && share.count > 1) {
+                    const std::uint64_t index = topMembers_++;
+                    if (index % share.count != share.index)
+                        return;
+                    if (share.started)
+                        share.started(index);
+                }
+                readMember(member, memberPath(name, member.name()), depth + 1);
+            });
         for (const ArchiveProblem& problem : reading.problems)
             note(memberPath(name, problem.member), problem.reason);
+        if (depth == 0 && share.count > 1 && share.finished)
+            share.finished(topMembers_);
         return reading.recognised;
     }
 
@@ -472,6 +485,7 @@ private:
     DocumentTextSink& sink_;
     std::vector<std::string> problems_;
     std::size_t unnamed_ = 0;
+    std::uint64_t topMembers_ = 0; // of the top-level archive, met so far
 };
 
 void appendPackedDocument(std::string_view bytes, PackedKind kind, int depth, const LoadOptions& options,
@@ -501,6 +515,8 @@ std::optional<DocumentText> readPackedDocument(
 {
     UnpackBudget budget(options.unpackLimits);
     budget.addPacked(head.size());
+    if (options.unpackGrants)
+        budget.drawFrom(options.unpackGrants);
     ArchiveInput input {head, {}};
     std::vector<char> block;
     int readError = 0;
@@ -536,15 +552,23 @@ DocumentText readIntoSink(std::string bytes, const LoadOptions& options, Documen
 {
     PackedKind kind = options.readArchives ? packedKind(bytes) : PackedKind::None;
     std::optional<DocumentText> text;
+    // A document that is no archive to share out is read by the first share alone.
+    const bool laterShare = options.memberShare.count > 1 && options.memberShare.index != 0;
     if (options.readArchives && kind == PackedKind::None
         && detectDocumentFormat(bytes) == DocumentFormat::ZipArchive) {
         text = officePackageText(bytes);
         if (!text)
             kind = PackedKind::WholeArchive;
+        else if (laterShare)
+            return success({});
     }
+    if (kind == PackedKind::None && laterShare)
+        return success({});
     if (kind != PackedKind::None) {
         if (std::optional<DocumentText> packed = readPackedDocument(bytes, -1, kind, options, sink))
             return std::move(*packed);
+        if (laterShare)
+            return success({});
         text = plainText(std::move(bytes)); // not what its start said: read as it is
     }
     if (!text) {

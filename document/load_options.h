@@ -15,6 +15,19 @@ using LoadProgress = std::function<void(int done, int total)>;
 // At most this much decoded text is added to the file's own text of a mail, mailbox or web page.
 inline constexpr std::uint64_t kMaxDecodedText = std::uint64_t {1} << 30; // 1 GiB
 
+// Which members of a top-level archive a load reads when several loads share the archive (readers
+// reading it side by side): those whose index, counting its regular files from 0 in the archive's
+// order, leaves `index` when divided by `count`. `started` is told each one's index before it is
+// read. Any other document is read whole by the share of index 0 and not at all by the others.
+struct MemberShare {
+    unsigned index = 0;
+    unsigned count = 1;
+    std::function<void(std::uint64_t member)> started;
+    // Told, once the archive's members have been gone through, how many it held as far as they
+    // were read: every share counts the same members, unless a limit stopped it early.
+    std::function<void(std::uint64_t count)> finished;
+};
+
 // What a caller may ask of a load besides the path.
 struct LoadOptions {
     // Pictures and PDF pages without a text layer are read by OCR; when off they give no text.
@@ -34,6 +47,10 @@ struct LoadOptions {
     bool readArchives = true;
     // What one top-level document may unpack, archives and attachments together.
     UnpackLimits unpackLimits;
+    MemberShare memberShare;
+    // When set, the top-level document's unpacking budget is held by the caller, who is asked
+    // for grants (UnpackBudget::drawFrom), and checks the limits itself.
+    UnpackGrants unpackGrants;
 
     bool cancelRequested() const
     {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace tessaly {
@@ -22,6 +25,10 @@ struct UnpackLimits {
 // Below this many unpacked bytes the compression ratio is not checked: small files of repeated
 // text compress far better than a large one would.
 inline constexpr std::uint64_t kRatioFloor = std::uint64_t {16} << 20;
+
+// Grants of unpacking from a budget held elsewhere: given what is wanted, the bytes granted (fewer
+// when less is left), or 0 with the reason the budget is spent.
+using UnpackGrants = std::function<std::uint64_t(std::uint64_t wanted, std::string& reason)>;
 
 // The unpacking budget of one top-level document, held by the load that started with it and drawn
 // from by every archive and attachment inside it, from any thread. Once spent, it stays spent: a
@@ -46,14 +53,29 @@ public:
         if (spent_.load(std::memory_order_relaxed))
             return false;
         const std::uint64_t used = unpacked_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-        if (used > limits_.maxUnpackedBytes)
-            return spend("the unpacked size passed the limit of " + sizeText(limits_.maxUnpackedBytes)
-                + " for one document");
-        const std::uint64_t packed = packed_.load(std::memory_order_relaxed);
-        if (used > kRatioFloor && limits_.maxRatio != 0 && used / limits_.maxRatio > packed)
-            return spend("the unpacked size passed " + std::to_string(limits_.maxRatio)
-                + " times the document's own size (a compression bomb?)");
+        if (grants_)
+            return takeGranted(bytes);
+        if (std::optional<std::string> over
+            = overLimit(used, packed_.load(std::memory_order_relaxed), limits_))
+            return spend(std::move(*over));
         return true;
+    }
+
+    // From now on draws from a budget held elsewhere, in grants, instead of checking the limits.
+    void drawFrom(UnpackGrants grants) { grants_ = std::move(grants); }
+
+    // Why `used` bytes unpacked from a document of `packed` bytes pass `limits`; std::nullopt
+    // when they do not.
+    static std::optional<std::string> overLimit(
+        std::uint64_t used, std::uint64_t packed, const UnpackLimits& limits)
+    {
+        if (used > limits.maxUnpackedBytes)
+            return "the unpacked size passed the limit of " + sizeText(limits.maxUnpackedBytes)
+                + " for one document";
+        if (used > kRatioFloor && limits.maxRatio != 0 && used / limits.maxRatio > packed)
+            return "the unpacked size passed " + std::to_string(limits.maxRatio)
+                + " times the document's own size (a compression bomb?)";
+        return std::nullopt;
     }
 
     // Spends the budget for a reason of the caller's (too many members, say).
@@ -77,6 +99,28 @@ public:
     std::uint64_t unpacked() const { return unpacked_.load(std::memory_order_relaxed); }
 
 private:
+    // Asked in grants this large, so that the holder is asked seldom.
+    static constexpr std::uint64_t kGrant = std::uint64_t {4} << 20;
+
+    bool takeGranted(std::uint64_t bytes)
+    {
+        std::string reason;
+        {
+            const std::lock_guard lock(grantMutex_);
+            while (granted_ < bytes) {
+                const std::uint64_t more = grants_(std::max(bytes - granted_, kGrant), reason);
+                if (more == 0)
+                    break;
+                granted_ += more;
+            }
+            if (granted_ >= bytes) {
+                granted_ -= bytes;
+                return true;
+            }
+        }
+        return spend(reason.empty() ? "the unpacking budget is spent" : std::move(reason));
+    }
+
     static std::string sizeText(std::uint64_t bytes)
     {
         if (bytes % (std::uint64_t {1} << 30) == 0)
@@ -92,6 +136,9 @@ private:
     std::atomic<bool> spent_ {false};
     mutable std::mutex mutex_;
     std::string reason_;
+    UnpackGrants grants_;
+    std::mutex grantMutex_;
+    std::uint64_t granted_ = 0; // granted and not yet taken
 };
 
 } // namespace tessaly

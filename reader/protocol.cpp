@@ -80,6 +80,8 @@ std::string encode(const Request& request)
         .put(request.maxMembers)
         .put(request.maxDepth)
         .put(request.maxRatio)
+        .put(request.shareIndex)
+        .put(request.shareCount)
         .take();
 }
 
@@ -112,6 +114,43 @@ std::string encodeSpawn()
     return Writer(FrameType::Spawn).take();
 }
 
+std::string encode(const MemberMark& mark)
+{
+    return Writer(FrameType::Member).put<std::uint8_t>(mark.end ? 1 : 0).put(mark.index).take();
+}
+
+std::string encode(const Grant& grant)
+{
+    return Writer(FrameType::Grant)
+        .put(grant.bytes)
+        .put(std::string_view(grant.reason).substr(0, kMaxMessage))
+        .take();
+}
+
+std::optional<MemberMark> decodeMember(std::string_view frame)
+{
+    Parser in(frame, FrameType::Member);
+    const auto end = in.get<std::uint8_t>();
+    MemberMark mark;
+    mark.index = in.get<std::uint64_t>();
+    if (!in.complete() || end > 1)
+        return std::nullopt;
+    mark.end = end == 1;
+    return mark;
+}
+
+std::optional<Grant> decodeGrant(std::string_view frame)
+{
+    Parser in(frame, FrameType::Grant);
+    Grant grant;
+    grant.bytes = in.get<std::uint64_t>();
+    const std::string_view reason = in.rest();
+    if (!in.complete() || reason.size() > kMaxMessage)
+        return std::nullopt;
+    grant.reason = reason;
+    return grant;
+}
+
 std::optional<Request> decodeRequest(std::string_view frame)
 {
     Parser in(frame, FrameType::Request);
@@ -128,7 +167,10 @@ std::optional<Request> decodeRequest(std::string_view frame)
     request.maxMembers = in.get<std::uint64_t>();
     request.maxDepth = in.get<std::uint32_t>();
     request.maxRatio = in.get<std::uint64_t>();
-    if (!in.complete() || ocr > 1 || archives > 1 || parts > 1)
+    request.shareIndex = in.get<std::uint32_t>();
+    request.shareCount = in.get<std::uint32_t>();
+    if (!in.complete() || ocr > 1 || archives > 1 || parts > 1 || request.shareCount == 0
+        || request.shareIndex >= request.shareCount)
         return std::nullopt;
     return request;
 }

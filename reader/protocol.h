@@ -28,6 +28,10 @@ enum class FrameType : std::uint8_t {
     Fault = 'F', // a reader's last word as it dies of a signal
     // program -> warm reader that copies itself, with the socket of the reader to start
     Spawn = 'S',
+    // reader -> program, when it reads a share of an archive's members: the member that starts
+    Member = 'M',
+    // reader -> program: unpacking wanted from the document's budget; program -> reader: granted
+    Grant = 'G',
 };
 
 struct Request {
@@ -42,6 +46,15 @@ struct Request {
     std::uint64_t maxMembers = 0;
     std::uint32_t maxDepth = 0;
     std::uint64_t maxRatio = 0;
+    // The share of a top-level archive's members to read (MemberShare), each one announced in a
+    // Member frame; unpacking is then granted by the program.
+    std::uint32_t shareIndex = 0;
+    std::uint32_t shareCount = 1;
+};
+
+struct Grant {
+    std::uint64_t bytes = 0; // asked, or granted (0: refused, for `reason`)
+    std::string reason;
 };
 
 struct Hello {
@@ -75,6 +88,14 @@ std::string encode(const Hello& hello);
 std::string encode(const Progress& progress);
 std::string encode(const Result& result);
 std::string encodeSpawn();
+// A member of a share that starts, or the end of the share's members: how many the archive held
+// as far as it was read.
+struct MemberMark {
+    bool end = false;
+    std::uint64_t index = 0; // the member that starts, or the count at the end
+};
+std::string encode(const MemberMark& mark);
+std::string encode(const Grant& grant);
 
 // Each returns std::nullopt for a frame of another type or of the wrong size.
 std::optional<Request> decodeRequest(std::string_view frame);
@@ -82,6 +103,8 @@ std::optional<Hello> decodeHello(std::string_view frame);
 std::optional<Progress> decodeProgress(std::string_view frame);
 std::optional<Result> decodeResult(std::string_view frame);
 std::optional<Fault> decodeFault(std::string_view frame);
+std::optional<MemberMark> decodeMember(std::string_view frame);
+std::optional<Grant> decodeGrant(std::string_view frame);
 
 inline std::optional<FrameType> frameType(std::string_view frame)
 {

@@ -3,6 +3,7 @@
 #include "document/document_format.h"
 #include "document/file_descriptor.h"
 #include "document/file_reader.h"
+#include "reader/pool_outcomes.h"
 #include "reader/protocol.h"
 
 #include <algorithm>
@@ -29,33 +30,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPollMilliseconds = 100;
 // The format is told from the start of a file; every signature lies within this many bytes.
 constexpr std::size_t kFormatSample = 64 * 1024;
-
-DocumentText cancelledLoad()
-{
-    DocumentText result = documentFailure(kLoadCancelledError);
-    result.cancelled = true;
-    return result;
-}
-
-std::string deathReason(int status, bool outOfMemory)
-{
-    if (outOfMemory)
-        return kReaderOutOfMemoryError;
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-        return kReaderTookTooLongError;
-    return kReaderStoppedError;
-}
-
-// The most text a reader may send for a document of `size` bytes: its own text (UTF-16 grows
-// by half as UTF-8, a PDF's compressed streams more) and the decoded text it is allowed.
-std::uint64_t textBound(std::uint64_t size, const LoadOptions& options)
-{
-    std::uint64_t bound = 8 * size + options.maxDecodedText + (std::uint64_t {1} << 20);
-    // What archives unpack to, and the names of their members, as many as may be read.
-    if (options.readArchives)
-        bound += 2 * options.unpackLimits.maxUnpackedBytes + options.unpackLimits.maxMembers * 4096;
-    return bound;
-}
 
 // The document's text is the one large allocation of a load: a text there is no room for fails
 // its document alone, as it does when the document is read in this process.
@@ -207,6 +181,8 @@ DocumentText ReaderPool::read(int fd, const LoadOptions& options, const ReadProg
 
 DocumentText ReaderPool::readParts(int fd, const LoadOptions& options, DocumentTextSink& parts)
 {
+    if (std::optional<DocumentText> shared = readShared(fd, options, parts))
+        return std::move(*shared);
     return request(fd, options, {}, &parts);
 }
 
@@ -224,16 +200,7 @@ DocumentText ReaderPool::request(
         Reader reader = acquire(options, error);
         if (!reader)
             return options.cancelRequested() ? cancelledLoad() : documentFailure(error);
-        Request request;
-        request.readByOcr = options.readByOcr;
-        request.maxDecodedText = options.maxDecodedText;
-        request.readArchives = options.readArchives;
-        request.parts = parts != nullptr;
-        request.maxUnpackedBytes = options.unpackLimits.maxUnpackedBytes;
-        request.maxMembers = options.unpackLimits.maxMembers;
-        request.maxDepth = static_cast<std::uint32_t>(std::max(options.unpackLimits.maxDepth, 0));
-        request.maxRatio = options.unpackLimits.maxRatio;
-        request.helperThreads = helperThreads_;
+        const Request request = requestFor(options, parts != nullptr, helperThreads_);
         if (!sendFrame(reader->socket(), encode(request), fd)) {
             retire(std::move(reader));
             continue;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ inline constexpr std::uint64_t kDefaultReaderMemory = std::uint64_t {1} << 30; /
 
 struct ReaderPoolSettings {
     unsigned readers = 1; // at most this many at once
+    // A large zip archive is read by up to this many readers at once, each a share of its
+    // members; the pool grows past `readers` for that, with readers no other document waits for.
+    unsigned archiveShares = 1;
     std::uint64_t memoryBytes = kDefaultReaderMemory; // each reader's address space
     // A reader that sends nothing (no page read, no text) for this long is ended.
     std::chrono::milliseconds noProgressLimit {60'000};
@@ -79,6 +83,8 @@ public:
 private:
     using Reader = std::unique_ptr<reader::ReaderProcess>;
     Reader acquire(const LoadOptions& options, std::string& error);
+    // An idle reader, or a new one while there is room for it; null rather than waiting.
+    Reader tryAcquire();
     Reader startReader(std::string& error);
     void release(Reader reader);
     void retire(Reader reader);
@@ -86,6 +92,9 @@ private:
         const ReadProgress& progress, DocumentTextSink* parts, bool& reusable);
     DocumentText request(
         int fd, const LoadOptions& options, const ReadProgress& progress, DocumentTextSink* parts);
+    // A large zip archive read by as many readers as are free, each a share of its members;
+    // std::nullopt when the document is no such archive, or no second reader is free.
+    std::optional<DocumentText> readShared(int fd, const LoadOptions& options, DocumentTextSink& parts);
 
     const ReaderPoolSettings settings_;
     unsigned helperThreads_ = 0; // each reader's share of the cores beyond its own

@@ -127,9 +127,35 @@ DocumentText readDocument(int socket, int fd, const Request& request)
         last = now;
         sendFrame(socket, encode(Progress {ProgressKind::Working, 0, 0}));
     };
+    if (request.shareCount > 1) {
+        // A share of an archive read beside other readers: the program holds the budget they all
+        // draw from, and is asked for it.
+        options.memberShare.index = request.shareIndex;
+        options.memberShare.count = request.shareCount;
+        options.unpackGrants = [socket](std::uint64_t wanted, std::string& reason) -> std::uint64_t {
+            std::string frame;
+            if (!sendFrame(socket, encode(Grant {wanted, {}}))
+                || receiveFrame(socket, frame) != Receipt::Frame)
+                return 0;
+            const std::optional<Grant> grant = decodeGrant(frame);
+            if (!grant)
+                return 0;
+            reason = grant->reason;
+            return std::min(grant->bytes, wanted);
+        };
+    }
     DocumentText text;
     if (request.parts) {
         PartFrames parts(socket);
+        // Each member of the share is announced after the text before it.
+        options.memberShare.started = [&parts, socket](std::uint64_t index) {
+            parts.flush();
+            sendFrame(socket, encode(MemberMark {false, index}));
+        };
+        options.memberShare.finished = [&parts, socket](std::uint64_t count) {
+            parts.flush();
+            sendFrame(socket, encode(MemberMark {true, count}));
+        };
         text = documentTextFromBytes(std::move(file.bytes), options, parts);
         parts.flush();
         text.text.clear(); // all of it went out as the parts were read

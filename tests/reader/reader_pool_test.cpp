@@ -1,10 +1,12 @@
 // The readers' pool with the real reader program: faults cost one document, never a process.
+#include "document/archive_builder.h"
 #include "document/file_descriptor.h"
 #include "reader/reader_pool.h"
 #include "support/temporary_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -231,6 +234,67 @@ TEST_F(ReaderPoolTest, AnArchiveReadInAReaderNamesItsMembers)
     const DocumentText text = pool.readParts(file.get(), {}, parts);
     ASSERT_TRUE(text.ok) << text.error;
     EXPECT_EQ(parts.log, "a.txt=ann@example.org\nb.txt=bob@example.net\n");
+}
+
+// A large zip archive read by several readers at once gives what one reader gives: the members in
+// their order, and, where the one budget they share runs out, the same stop at the same member.
+TEST_F(ReaderPoolTest, AZipSharedAmongReadersReadsAsOneReaderReadsIt)
+{
+    std::mt19937 random(7);
+    std::vector<testing::PackedFile> members;
+    for (int i = 0; i < 200; ++i) {
+        std::string text = "member" + std::to_string(i) + "@example.org ";
+        while (text.size() < 40'000)
+            text += static_cast<char>('a' + random() % 26); // barely compressible: the zip passes 4 MiB
+        members.push_back({"m" + std::to_string(i) + ".txt", text + "\n"});
+        if (i == 100) // a bomb in the middle, past the budget set below
+            members.push_back({"bomb.txt", std::string(std::size_t {24} << 20, 'x') + " bomb@example.org\n"});
+    }
+    const std::string path = folder.write("shared.zip", testing::buildArchive({"zip", "", "", ""}, members));
+    ASSERT_GT(std::filesystem::file_size(path), std::uint64_t {4} << 20);
+
+    struct Run {
+        std::string log;
+        DocumentText text;
+        std::size_t readers = 0;
+    };
+    const auto read = [&](unsigned shares, const LoadOptions& options) {
+        ReaderPoolSettings sharing = settings();
+        sharing.archiveShares = shares;
+        ReaderPool pool(sharing);
+        const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        PartLog parts;
+        Run run;
+        run.text = pool.readParts(file.get(), options, parts);
+        run.log = std::move(parts.log);
+        run.readers = children().pids.size();
+        return run;
+    };
+    LoadOptions whole;
+    LoadOptions bounded;
+    bounded.unpackLimits.maxUnpackedBytes = std::uint64_t {16} << 20;
+    for (const LoadOptions& options : {whole, bounded}) {
+        const Run alone = read(1, options);
+        const Run shared = read(3, options);
+        ASSERT_TRUE(alone.text.ok) << alone.text.error;
+        ASSERT_TRUE(shared.text.ok) << shared.text.error;
+        EXPECT_EQ(alone.readers, 1u);
+        EXPECT_EQ(shared.readers, 3u);
+        // Where the budget runs out, the readers' grants may leave the shared reading a little
+        // short of one reader's inside the bomb; never past it.
+        const std::size_t bomb = alone.log.find("bomb.txt=");
+        ASSERT_NE(bomb, std::string::npos);
+        EXPECT_TRUE(shared.log.compare(0, bomb, alone.log, 0, bomb) == 0)
+            << "the shared reading differs from one reader's";
+        EXPECT_EQ(shared.log.find("m101.txt=") == std::string::npos,
+            alone.log.find("m101.txt=") == std::string::npos);
+        if (options.unpackLimits.maxUnpackedBytes == whole.unpackLimits.maxUnpackedBytes) {
+            EXPECT_TRUE(shared.log == alone.log);
+        }
+        EXPECT_EQ(shared.text.warning, alone.text.warning);
+    }
+    EXPECT_EQ(read(3, bounded).text.warning,
+        "bomb.txt: reading stopped here: the unpacked size passed the limit of 16 MiB for one document");
 }
 
 // A program that starts several readers copies them from one that loaded the libraries: each copy
