@@ -48,7 +48,7 @@ struct Share {
     bool failed = false; // it died or broke the protocol: `error` says why
     std::string error;
     bool outOfMemory = false;
-    Clock::time_point lastSign = Clock::now();
+    Clock::time_point lastSign;
 };
 
 // The budget the shares draw from, held here as a load's own budget is held by the load.
@@ -233,7 +233,9 @@ private:
     // way; std::nullopt once it failed or the load was cancelled.
     std::optional<FrameType> nextFrame(Share& share, std::string& frame)
     {
-        const Clock::time_point started = Clock::now();
+        // A share is judged by how long it keeps the merge waiting, not by how long the merge
+        // was busy with the others.
+        share.lastSign = Clock::now();
         while (!share.failed) {
             if (options_.cancelRequested()) {
                 cancelled_ = true;
@@ -241,7 +243,7 @@ private:
             }
             const Clock::time_point now = Clock::now();
             if (now - share.lastSign > settings_.noProgressLimit
-                || (settings_.totalLimit.count() > 0 && now - started > settings_.totalLimit)) {
+                || (settings_.totalLimit.count() > 0 && now - started_ > settings_.totalLimit)) {
                 fail(share, kReaderTookTooLongError);
                 return std::nullopt;
             }
@@ -293,6 +295,7 @@ private:
     const ReaderPoolSettings& settings_;
     const std::uint64_t textBound_;
     DocumentTextSink& sink_;
+    const Clock::time_point started_ = Clock::now();
     std::uint64_t streamed_ = 0;
     std::uint64_t limit_ = UINT64_MAX; // the members the archive held, once a share told
     bool plain_ = false;
