@@ -31,6 +31,7 @@ struct OcrLibrary {
     decltype(&TessResultIteratorConfidence) confidence;
     decltype(&TessResultIteratorGetPageIteratorConst) pageIterator;
     decltype(&TessPageIteratorIsAtFinalElement) isAtFinalElement;
+    decltype(&TessPageIteratorIsAtBeginningOf) isAtBeginningOf;
     decltype(&TessMonitorCreate) createMonitor;
     decltype(&TessMonitorDelete) deleteMonitor;
     decltype(&TessMonitorSetCancelFunc) setCancelFunction;
@@ -49,6 +50,9 @@ struct OcrLibrary {
     decltype(&pixGetWpl) wordsPerLine;
     decltype(&pixGetWidth) width;
     decltype(&pixGetHeight) height;
+    decltype(&pixGetDepth) depth;
+    decltype(&pixScale) scale;
+    decltype(&pixFindSkewAndDeskew) deskew;
     decltype(&pixSetResolution) setResolution;
     decltype(&pixGetXRes) horizontalResolution;
     decltype(&pixReadMem) readPicture;

@@ -118,21 +118,6 @@ TEST(OcrText, PagesAreJoinedLikePdfPagesAndAnEmptyReadFails)
     EXPECT_EQ(empty.error, kNoReadableTextError);
 }
 
-TEST(OcrText, DroppedWordsAreTheNextWholeWordsInTurn)
-{
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"S@example.org"}, "write to dahl1 \nfor the paper\n"},
-        // A word inside another word, or before the previous dropped word, is not it.
-        {{"1"}, "write to dahl1 S@example.org\nfor the paper\n"},
-        {{"S@example.org", "to"}, "write to dahl1 \nfor the paper\n"},
-        {{"for", "to"}, "write to dahl1 S@example.org\n the paper\n"},
-        {{"x@y.example"}, "write to dahl1 S@example.org\nfor the paper\n"},
-    };
-    for (const auto& [words, kept] : cases)
-        EXPECT_EQ(dropOcrWords("write to dahl1 S@example.org\nfor the paper\n", words), kept)
-            << words.front();
-}
-
 // A strip of a noisy page where OCR splits "dahl15@example.org" and misreads its end, sure of
 // neither: the misread address is left out, not reported as one the page shows.
 TEST(OcrLoad, AnAddressReadWithADoubtfulFirstLetterIsLeftOut)

@@ -1,0 +1,292 @@
+#include "document/ocr/ocr_words.h"
+
+#include "document/page_text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tessaly {
+namespace {
+
+// Every top-level domain, sorted, from the public suffix list the build was made with.
+constexpr auto kTopLevelDomains = std::to_array<std::string_view>({
+#include "ocr_top_level_domains.inc"
+});
+
+bool isLowerOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool isLetterOrDigit(char c)
+{
+    return isLowerOrDigit(c) || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool contains(std::string_view text, char c)
+{
+    return text.find(c) != std::string_view::npos;
+}
+
+// OCR reads a hyphen at a line's end now and then as a dash; a wrapped address holds a hyphen.
+void straightenFinalDash(std::string& word)
+{
+    for (const std::string_view dash : {"\u2010", "\u2013", "\u2014", "\u00AD"}) {
+        if (word.ends_with(dash)) {
+            word.resize(word.size() - dash.size());
+            word.push_back('-');
+            return;
+        }
+    }
+}
+
+// A word's text after the brackets and quotes that open it ("<anna." is "anna.").
+std::string_view withoutOpening(std::string_view word)
+{
+    while (!word.empty() && (word.front() == '<' || word.front() == '(' || word.front() == '"'))
+        word.remove_prefix(1);
+    return word;
+}
+
+// Lower-case address characters with at least one letter or digit: what a local part's start holds.
+bool isLocalPartStart(std::string_view text)
+{
+    return !text.empty() && std::ranges::all_of(text, [](char c) {
+        return isLowerOrDigit(c) || c == '.' || c == '_' || c == '-';
+    }) && std::ranges::any_of(text, isLowerOrDigit);
+}
+
+// The address characters a word starts with, when they begin in lower case or a digit: what the
+// rest of a domain wrapped after a dot looks like ("com", "lilac.ch;").
+bool continuesDomain(std::string_view word)
+{
+    return !word.empty() && isLowerOrDigit(word.front()) && !contains(word, '@');
+}
+
+enum class Wrap { None, Join, Doubtful };
+
+// Whether the line ending in `last` wraps an address that the line starting with `next` continues.
+Wrap wrapBetween(std::string_view last, std::string_view next, bool nextIsAddress)
+{
+    if (last.size() < 2 || next.empty())
+        return Wrap::None;
+    if (last.back() == '-')
+        return isLetterOrDigit(next.front()) ? Wrap::Join : Wrap::None;
+    if (last.back() != '.')
+        return Wrap::None;
+    const std::string_view before = withoutOpening(last.substr(0, last.size() - 1));
+    if (contains(before, '@'))
+        return continuesDomain(next) && !nextIsAddress ? Wrap::Join : Wrap::None;
+    if (!nextIsAddress || !isLowerOrDigit(next.front()) || !isLocalPartStart(before))
+        return Wrap::None;
+    // "joel.hr." is the start of a local part; "emil." may as well end a sentence.
+    const bool plainWord = std::ranges::all_of(before, [](char c) { return c >= 'a' && c <= 'z'; });
+    return plainWord ? Wrap::Doubtful : Wrap::Join;
+}
+
+struct Line {
+    std::vector<OcrWord> words;
+    bool startsParagraph = false;
+};
+
+std::vector<Line> toLines(std::vector<OcrWord> words)
+{
+    std::vector<Line> lines;
+    for (OcrWord& word : words) {
+        if (lines.empty() || word.startsLine || word.startsParagraph)
+            lines.push_back({{}, word.startsParagraph});
+        lines.back().words.push_back(std::move(word));
+    }
+    return lines;
+}
+
+void joinWrappedAddresses(std::vector<Line>& lines)
+{
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].words.empty() || lines[i + 1].words.empty())
+            continue;
+        OcrWord& last = lines[i].words.back();
+        OcrWord& next = lines[i + 1].words.front();
+        straightenFinalDash(last.text);
+        // OCR may read the "@" of the next line's address as a word of its own, or split it off.
+        const std::vector<OcrWord>& nextLine = lines[i + 1].words;
+        const bool nextIsAddress
+            = contains(next.text, '@') || (nextLine.size() > 1 && nextLine[1].text.starts_with('@'));
+        switch (wrapBetween(last.text, next.text, nextIsAddress)) {
+        case Wrap::None:
+            break;
+        case Wrap::Doubtful:
+            next.confidence = 0;
+            break;
+        case Wrap::Join:
+            last.text += next.text;
+            last.confidence = std::min(last.confidence, next.confidence);
+            lines[i + 1].words.erase(lines[i + 1].words.begin());
+            break;
+        }
+    }
+}
+
+// A word OCR split off before an address: see closeAddressGaps.
+bool endsInSplitLocalPart(std::string_view word)
+{
+    return word.size() >= 2 && (word.back() == '.' || word.back() == '_' || word.back() == '-')
+        && isLocalPartStart(word);
+}
+
+// The last label of the domain after the last "@" of `text`, without the full stop of a sentence.
+std::string_view lastDomainLabel(std::string_view text)
+{
+    const std::size_t at = text.rfind('@');
+    std::size_t end = at + 1;
+    while (end < text.size() && isAddressCharacter(text[end]))
+        ++end;
+    std::string_view domain = text.substr(at + 1, end - at - 1);
+    while (!domain.empty() && (domain.back() == '.' || domain.back() == '-'))
+        domain.remove_suffix(1);
+    const std::size_t dot = domain.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : domain.substr(dot + 1);
+}
+
+// Whether `text` holds an "@" between address characters and before a domain that ends in letters,
+// as an address does ("12 units @ 4.50" does not).
+bool holdsAddress(std::string_view text)
+{
+    const std::size_t at = text.rfind('@');
+    if (at == 0 || at + 1 >= text.size() || !isAddressCharacter(text[at - 1])
+        || !isAddressCharacter(text[at + 1]))
+        return false;
+    std::size_t end = at + 1;
+    while (end < text.size() && isAddressCharacter(text[end]))
+        ++end;
+    return end > at + 1
+        && ((text[end - 1] >= 'a' && text[end - 1] <= 'z') || (text[end - 1] >= 'A' && text[end - 1] <= 'Z')
+            || text[end - 1] == '.');
+}
+
+// OCR reads l as a capital I, and 0 and 5 beside other digits as capital O and S, in addresses
+// printed in lower case. Mends them where the address holds no other capital letter.
+void mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t last, const std::string& joined)
+{
+    const auto misread = [](char c) { return c == 'I' || c == 'O' || c == 'S'; };
+    const bool lowerCase = std::ranges::none_of(joined, [&](char c) {
+        return c >= 'A' && c <= 'Z' && !misread(c);
+    }) && std::ranges::any_of(joined, [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!lowerCase)
+        return;
+    for (std::size_t i = first; i <= last; ++i) {
+        std::string& text = words[i].text;
+        for (std::size_t j = 0; j < text.size(); ++j) {
+            const bool besideDigit
+                = (j > 0 && isDigit(text[j - 1])) || (j + 1 < text.size() && isDigit(text[j + 1]));
+            if (text[j] == 'I')
+                text[j] = 'l';
+            else if (text[j] == 'O')
+                text[j] = besideDigit ? '0' : 'o';
+            else if (text[j] == 'S')
+                text[j] = besideDigit ? '5' : 's';
+        }
+    }
+}
+
+// Whether OCR may have read the letter l for the digit 1 or the other way round in `address`: the two
+// side by side ("pixel1l"), three l in a row (no name has them, "pixel11" read as "pixelll"), or l
+// beside another digit ("lillie15" read as "lilliel5"). OCR tells them apart by their shapes alone,
+// which in many fonts are the same stroke.
+bool mixesLAndOne(std::string_view address)
+{
+    if (address.find("lll") != std::string_view::npos)
+        return true;
+    for (std::size_t i = 0; i + 1 < address.size(); ++i) {
+        const char a = address[i];
+        const char b = address[i + 1];
+        if ((a == 'l' && isDigit(b)) || (isDigit(a) && b == 'l'))
+            return true;
+    }
+    return false;
+}
+
+// Leaves out each address of the line that OCR doubts, with the words split off beside its "@".
+void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure)
+{
+    std::vector<bool> dropped(words.size(), false);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!contains(words[i].text, '@'))
+            continue;
+        std::size_t first = i;
+        while (first > 0
+            && (words[first - 1].text.ends_with('@') || words[first].text.starts_with('@')
+                || (endsInSplitLocalPart(words[first - 1].text)
+                    && isLowerOrDigit(words[first].text.front()))))
+            --first;
+        std::size_t last = i;
+        while (last + 1 < words.size()
+            && (words[last].text.ends_with('@') || words[last + 1].text.starts_with('@')))
+            ++last;
+        const auto join = [&] {
+            std::string joined;
+            for (std::size_t j = first; j <= last; ++j)
+                joined += withoutOpening(words[j].text);
+            return joined;
+        };
+        float confidence = 100;
+        for (std::size_t j = first; j <= last; ++j)
+            confidence = std::min(confidence, words[j].confidence);
+        i = last;
+        if (!holdsAddress(join()))
+            continue;
+        mendCapitals(words, first, last, join());
+        const std::string address = join();
+        // OCR splits a name from the digits that end it ("villalobos 14@", "dahl1 5@"): an address
+        // right after a word, that starts with a digit or follows one, may be the end of a name.
+        const std::string_view start = withoutOpening(words[first].text);
+        const char before = first > 0 ? words[first - 1].text.back() : ' ';
+        const bool splitFromName
+            = isLowerOrDigit(before) && !start.empty() && (isDigit(start.front()) || isDigit(before));
+        if (confidence < sure || splitFromName || mixesLAndOne(address)
+            || !isTopLevelDomain(lastDomainLabel(address)))
+            std::fill(dropped.begin() + static_cast<std::ptrdiff_t>(first),
+                dropped.begin() + static_cast<std::ptrdiff_t>(last) + 1, true);
+    }
+    std::size_t index = 0;
+    std::erase_if(words, [&](const OcrWord&) { return dropped[index++]; });
+}
+
+} // namespace
+
+bool isTopLevelDomain(std::string_view label)
+{
+    if (label.empty() || label.size() > 63)
+        return false;
+    std::string lower(label);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return std::ranges::binary_search(kTopLevelDomains, std::string_view(lower));
+}
+
+std::string layOutOcrWords(std::vector<OcrWord> words, float sure)
+{
+    std::vector<Line> lines = toLines(std::move(words));
+    joinWrappedAddresses(lines);
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        dropDoubtfulAddresses(lines[i].words, sure);
+        if (i > 0 && lines[i].startsParagraph)
+            text.push_back('\n');
+        for (std::size_t j = 0; j < lines[i].words.size(); ++j) {
+            if (j > 0)
+                text.push_back(' ');
+            text += lines[i].words[j].text;
+        }
+        text.push_back('\n');
+    }
+    return text;
+}
+
+} // namespace tessaly

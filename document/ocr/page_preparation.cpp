@@ -1,0 +1,65 @@
+#include "document/ocr/page_preparation.h"
+
+#include "document/ocr/ocr_library.h"
+
+#include <cmath>
+
+namespace tessaly {
+namespace {
+
+// The engine reads letters best at about 20 to 30 pixels of x-height, which 10 to 12 point type
+// has at 300 dpi. At 150 or 200 dpi the model sees letters a few pixels high and confuses l, 1 and
+// I; scaled up (with interpolation, which keeps the grey edges) they are read as at 300 dpi.
+constexpr int kModelResolution = 300;
+// Pages scanned at nearly the model's resolution are not worth the time of scaling.
+constexpr int kLowestUnscaled = 260;
+// No page is scaled to more pixels than this (an A3 page at 300 dpi), so that a large low
+// resolution page costs no more than a large page at 300 dpi.
+constexpr double kMostScaledPixels = 18e6;
+
+// Skew is searched at this reduction: 2 is the finest the library offers, and finds the angle of
+// a page turned by a few degrees to a tenth of a degree, where 4 misses the smaller turns.
+constexpr int kSkewSearchReduction = 2;
+
+// The engine copes with pages turned by less than this itself; turning the picture costs time and
+// blurs the letters a little.
+constexpr float kLeastTurn = 1.5F;
+
+} // namespace
+
+PreparedPage preparePage(const OcrLibrary& ocr, const Pix& page, int resolution)
+{
+    Pix* source = const_cast<Pix*>(&page);
+    PreparedPage prepared;
+    prepared.resolution = resolution;
+    // The engine's own page layout analysis finds no text lines in many pages turned by two degrees
+    // or more: it sees their blocks as pictures. The library finds the angle from the lines of text.
+    float angle = 0;
+    float confidence = 0;
+    PixPtr straight(ocr.deskew(source, kSkewSearchReduction, &angle, &confidence));
+    if (straight && std::fabs(angle) >= kLeastTurn)
+        source = straight.get();
+    else
+        straight.reset();
+
+    const int width = ocr.width(source);
+    const int height = ocr.height(source);
+    if (resolution > 0 && resolution < kLowestUnscaled && ocr.depth(source) >= 8) {
+        double factor = static_cast<double>(kModelResolution) / resolution;
+        const double pixels = static_cast<double>(width) * height * factor * factor;
+        if (pixels > kMostScaledPixels)
+            factor *= std::sqrt(kMostScaledPixels / pixels);
+        if (factor > 1.1) {
+            PixPtr scaled(ocr.scale(source, static_cast<float>(factor), static_cast<float>(factor)));
+            if (scaled) {
+                prepared.picture = std::move(scaled);
+                prepared.resolution = static_cast<int>(std::lround(resolution * factor));
+                return prepared;
+            }
+        }
+    }
+    prepared.picture = std::move(straight);
+    return prepared;
+}
+
+} // namespace tessaly

@@ -1,0 +1,99 @@
+// The rules that keep OCR from giving an address a page does not show, on words as OCR reads them.
+#include "document/ocr/ocr_words.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessaly {
+namespace {
+
+// Words from `lines`, one line a string, words between blanks; a word written "word~70" was read
+// with confidence 70, others with 99.
+std::vector<OcrWord> wordsOf(const std::vector<std::string>& lines)
+{
+    std::vector<OcrWord> words;
+    for (const std::string& line : lines) {
+        std::istringstream in(line);
+        bool first = true;
+        for (std::string text; in >> text; first = false) {
+            float confidence = 99;
+            if (const auto mark = text.find('~'); mark != std::string::npos) {
+                confidence = std::stof(text.substr(mark + 1));
+                text.resize(mark);
+            }
+            words.push_back({text, confidence, first, false});
+        }
+    }
+    return words;
+}
+
+TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        // Wrapped after a hyphen, in the local part or the domain, and read as a dash.
+        {{"write to support-", "team@idle-loop.de today"}, "write to support-team@idle-loop.de\ntoday\n"},
+        {{"write to ann@idle\u2014", "loop.de"}, "write to ann@idle-loop.de\n\n"},
+        // Wrapped after a dot in the domain, and in a local part that holds a dot already.
+        {{"Aino Holm: yann.ellwood9@lumen.", "nl; fax 688"}, "Aino Holm: yann.ellwood9@lumen.nl;\nfax 688\n"},
+        {{"tel. 727 8621, joel.hr.", "dept@mail.solo.de"}, "tel. 727 8621, joel.hr.dept@mail.solo.de\n\n"},
+        // A plain word and a full stop may end a sentence or start a local part: neither is given.
+        {{"go to elli.", "okoro6@cobalt.org.uk who answers"}, "go to elli.\nwho answers\n"},
+        {{"go to elli.", "okoro6 @cobalt.org.uk who answers"}, "go to elli.\nwho answers\n"},
+        // A sentence that ends after an address is not joined with the next line's capital.
+        {{"write to ann@lumen.nl.", "Thank you"}, "write to ann@lumen.nl.\nThank you\n"},
+    };
+    for (const auto& [lines, text] : cases)
+        EXPECT_EQ(layOutOcrWords(wordsOf(lines)), text) << lines.front();
+}
+
+TEST(OcrWords, DoubtfulOrCutAddressesAreLeftOutWithTheWordsSplitOffBesideThem)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"mail lillie15@bluefin.eu now"}, "mail lillie15@bluefin.eu now\n"},
+        {{"mail lillie15@bluefin.eu~62 now"}, "mail now\n"},
+        // l and 1 side by side, three l in a row, l beside a digit: OCR cannot tell l from 1 there.
+        {{"mail lilliel5@bluefin.eu now"}, "mail now\n"},
+        {{"mail kalle@mail.pixelll.io now"}, "mail now\n"},
+        {{"mail j.holm@wool-1l.org now"}, "mail now\n"},
+        // Digits after a word may end a name OCR split in two.
+        {{"to villalobos 14@eu.lowfield.org.uk now"}, "to villalobos now\n"},
+        {{"to dahl1 S@example.org now"}, "to dahl1 now\n"},
+        // The doubt may be in a word OCR split off beside the "@".
+        {{"mail maya.~40 jensen @ bluefin.eu now"}, "mail now\n"},
+        // A domain without its last label (cut at a column's edge) is not an address of the page.
+        {{"write to olof.dijkstra@bluefin.n and"}, "write to and\n"},
+        {{"write to evlahos@alumni.alder"}, "write to\n"},
+        // Prose with an "@" is left alone.
+        {{"12 units @ 4.50 each"}, "12 units @ 4.50 each\n"},
+    };
+    for (const auto& [lines, text] : cases)
+        EXPECT_EQ(layOutOcrWords(wordsOf(lines)), text) << lines.front();
+}
+
+TEST(OcrWords, CapitalLettersReadForLettersOrDigitsInALowerCaseAddressAreMended)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Itollefsen@polar-lab.travel", "ltollefsen@polar-lab.travel\n"},
+        {"isla@eu.nord-Iink.fi", "isla@eu.nord-link.fi\n"},
+        {"salesO1@polar-lab.online", "sales01@polar-lab.online\n"},
+        {"hollisS3@mx1.lumen.ac.nz", "hollis53@mx1.lumen.ac.nz\n"},
+        // An address written with capitals keeps them.
+        {"Ian.Olsen@Example.COM", "Ian.Olsen@Example.COM\n"},
+    };
+    for (const auto& [line, text] : cases)
+        EXPECT_EQ(layOutOcrWords(wordsOf({line})), text) << line;
+}
+
+TEST(OcrWords, TopLevelDomainsComeFromThePublicSuffixList)
+{
+    for (const char* label : {"com", "uk", "museum", "travel", "NL", "info"})
+        EXPECT_TRUE(isTopLevelDomain(label)) << label;
+    for (const char* label : {"", "n", "alder", "pixel1", "c0m", "a"})
+        EXPECT_FALSE(isTopLevelDomain(label)) << label;
+}
+
+} // namespace
+} // namespace tessaly
