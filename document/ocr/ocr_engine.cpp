@@ -97,7 +97,7 @@ std::vector<OcrWord> readWords(const OcrLibrary& ocr, TessBaseAPI* api)
         const TessPageIterator* page = ocr.pageIterator(word.get());
         words.push_back({text.text, lowestCharacterConfidence(ocr, word.get()),
             ocr.isAtBeginningOf(page, tesseract::RIL_TEXTLINE) != 0,
-            ocr.isAtBeginningOf(page, tesseract::RIL_PARA) != 0});
+            ocr.isAtBeginningOf(page, tesseract::RIL_PARA) != 0, ocr.isDictionaryWord(word.get()) != 0});
     } while (ocr.next(word.get(), tesseract::RIL_WORD));
     return words;
 }

@@ -29,6 +29,7 @@ struct OcrLibrary {
     decltype(&TessResultIteratorNext) next;
     decltype(&TessResultIteratorGetUTF8Text) iteratorText;
     decltype(&TessResultIteratorConfidence) confidence;
+    decltype(&TessResultIteratorWordIsFromDictionary) isDictionaryWord;
     decltype(&TessResultIteratorGetPageIteratorConst) pageIterator;
     decltype(&TessPageIteratorIsAtFinalElement) isAtFinalElement;
     decltype(&TessPageIteratorIsAtBeginningOf) isAtBeginningOf;

@@ -68,12 +68,18 @@ bool continuesDomain(std::string_view word)
     return !word.empty() && isLowerOrDigit(word.front()) && !contains(word, '@');
 }
 
-enum class Wrap { None, Join, Doubtful };
+enum class Wrap { None, Join, Carry, Doubtful };
 
 // Whether the line ending in `last` wraps an address that the line starting with `next` continues.
-Wrap wrapBetween(std::string_view last, std::string_view next, bool nextIsAddress)
+Wrap wrapBetween(const OcrWord& lastWord, std::string_view next, bool nextIsAddress, bool sameParagraph)
 {
-    if (last.size() < 2 || next.empty())
+    const std::string_view last = lastWord.text;
+    if (last.empty() || next.empty())
+        return Wrap::None;
+    // OCR sometimes puts an address's "@" and domain on a line of their own.
+    if (next.front() == '@')
+        return isAddressCharacter(last.back()) ? Wrap::Carry : Wrap::None;
+    if (last.size() < 2)
         return Wrap::None;
     if (last.back() == '-')
         return isLetterOrDigit(next.front()) ? Wrap::Join : Wrap::None;
@@ -82,11 +88,16 @@ Wrap wrapBetween(std::string_view last, std::string_view next, bool nextIsAddres
     const std::string_view before = withoutOpening(last.substr(0, last.size() - 1));
     if (contains(before, '@'))
         return continuesDomain(next) && !nextIsAddress ? Wrap::Join : Wrap::None;
-    if (!nextIsAddress || !isLowerOrDigit(next.front()) || !isLocalPartStart(before))
+    if (!nextIsAddress || !isLowerOrDigit(next.front()))
         return Wrap::None;
-    // "joel.hr." is the start of a local part; "emil." may as well end a sentence.
-    const bool plainWord = std::ranges::all_of(before, [](char c) { return c >= 'a' && c <= 'z'; });
-    return plainWord ? Wrap::Doubtful : Wrap::Join;
+    if (!isLocalPartStart(before))
+        return Wrap::Doubtful; // "|." may be "l." read with a bar, "Smith." a sentence's end
+    // "joel.hr." and "l." are the start of a local part. "emil." may as well end a sentence: within
+    // a paragraph it does not, as a sentence does not start with a lower-case address, unless it is
+    // a word of the language ("receipts."), which OCR may have joined to the entry of a list after it.
+    const bool plainWord
+        = before.size() > 1 && std::ranges::all_of(before, [](char c) { return c >= 'a' && c <= 'z'; });
+    return !plainWord || (sameParagraph && !lastWord.inDictionary) ? Wrap::Join : Wrap::Doubtful;
 }
 
 struct Line {
@@ -105,7 +116,17 @@ std::vector<Line> toLines(std::vector<OcrWord> words)
     return lines;
 }
 
-void joinWrappedAddresses(std::vector<Line>& lines)
+// Moves the first word of `next` to the end of `line`, with the word after it when it is a lone "@".
+void carryFirstWord(Line& line, Line& next)
+{
+    const bool alone = next.words.front().text == "@";
+    line.words.push_back(std::move(next.words.front()));
+    next.words.erase(next.words.begin());
+    if (alone && !next.words.empty())
+        carryFirstWord(line, next);
+}
+
+void joinWrappedAddresses(std::vector<Line>& lines, float sure)
 {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i].words.empty() || lines[i + 1].words.empty())
@@ -117,16 +138,28 @@ void joinWrappedAddresses(std::vector<Line>& lines)
         const std::vector<OcrWord>& nextLine = lines[i + 1].words;
         const bool nextIsAddress
             = contains(next.text, '@') || (nextLine.size() > 1 && nextLine[1].text.starts_with('@'));
-        switch (wrapBetween(last.text, next.text, nextIsAddress)) {
+        Wrap wrap = wrapBetween(last, next.text, nextIsAddress, !lines[i + 1].startsParagraph);
+        // A line's end that OCR could not read may have held the start of the next line's address.
+        if (wrap == Wrap::None && nextIsAddress && last.confidence < sure)
+            wrap = Wrap::Doubtful;
+        switch (wrap) {
         case Wrap::None:
             break;
         case Wrap::Doubtful:
             next.confidence = 0;
             break;
-        case Wrap::Join:
+        case Wrap::Join: {
             last.text += next.text;
             last.confidence = std::min(last.confidence, next.confidence);
-            lines[i + 1].words.erase(lines[i + 1].words.begin());
+            std::vector<OcrWord>& rest = lines[i + 1].words;
+            rest.erase(rest.begin());
+            // The "@" and domain OCR split off the joined word come along.
+            if (!rest.empty() && rest.front().text.starts_with('@'))
+                carryFirstWord(lines[i], lines[i + 1]);
+            break;
+        }
+        case Wrap::Carry:
+            carryFirstWord(lines[i], lines[i + 1]);
             break;
         }
     }
@@ -153,9 +186,19 @@ std::string_view lastDomainLabel(std::string_view text)
     return dot == std::string_view::npos ? std::string_view() : domain.substr(dot + 1);
 }
 
-// Whether `text` holds an "@" between address characters and before a domain that ends in letters,
-// as an address does ("12 units @ 4.50" does not).
-bool holdsAddress(std::string_view text)
+// Whether `word` holds an "@" between address characters.
+bool holdsAt(std::string_view word)
+{
+    for (std::size_t at = word.find('@'); at != std::string_view::npos; at = word.find('@', at + 1))
+        if (at > 0 && at + 1 < word.size() && isAddressCharacter(word[at - 1])
+            && isAddressCharacter(word[at + 1]))
+            return true;
+    return false;
+}
+
+// Whether `text`, words joined, holds an "@" between address characters and before a domain that
+// ends in letters, as an address read with blanks beside its "@" does ("12 units @ 4.50" does not).
+bool holdsSpacedAddress(std::string_view text)
 {
     const std::size_t at = text.rfind('@');
     if (at == 0 || at + 1 >= text.size() || !isAddressCharacter(text[at - 1])
@@ -164,9 +207,8 @@ bool holdsAddress(std::string_view text)
     std::size_t end = at + 1;
     while (end < text.size() && isAddressCharacter(text[end]))
         ++end;
-    return end > at + 1
-        && ((text[end - 1] >= 'a' && text[end - 1] <= 'z') || (text[end - 1] >= 'A' && text[end - 1] <= 'Z')
-            || text[end - 1] == '.');
+    const char final = text[end - 1];
+    return (final >= 'a' && final <= 'z') || (final >= 'A' && final <= 'Z') || final == '.';
 }
 
 // OCR reads l as a capital I, and 0 and 5 beside other digits as capital O and S, in addresses
@@ -194,21 +236,21 @@ void mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
     }
 }
 
-// Whether OCR may have read the letter l for the digit 1 or the other way round in `address`: the two
-// side by side ("pixel1l"), three l in a row (no name has them, "pixel11" read as "pixelll"), or l
-// beside another digit ("lillie15" read as "lilliel5"). OCR tells them apart by their shapes alone,
-// which in many fonts are the same stroke.
+// Whether OCR may have read the letter l for the digit 1 or the other way round in `address`: a 1
+// before an l ("pixel1l", "mx1l"), or three l in a row ("pixel11" read as "pixelll"), which names
+// do not hold. OCR tells them apart by their shapes alone, which in many fonts are the same stroke.
 bool mixesLAndOne(std::string_view address)
 {
-    if (address.find("lll") != std::string_view::npos)
-        return true;
-    for (std::size_t i = 0; i + 1 < address.size(); ++i) {
-        const char a = address[i];
-        const char b = address[i + 1];
-        if ((a == 'l' && isDigit(b)) || (isDigit(a) && b == 'l'))
-            return true;
-    }
-    return false;
+    return address.find("lll") != std::string_view::npos || address.find("1l") != std::string_view::npos;
+}
+
+// Whether `address` starts as no address does but a part of one may: with a hyphen or a dot ("bill
+// -hollis5@..." read with a blank), or with a digit for an initial ("1.tollefsen" for
+// "l.tollefsen").
+bool startsLikeAPart(std::string_view address)
+{
+    return address.empty() || address.front() == '-' || address.front() == '.'
+        || (address.size() > 1 && isDigit(address[0]) && address[1] == '.');
 }
 
 // Leaves out each address of the line that OCR doubts, with the words split off beside its "@".
@@ -238,7 +280,10 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure)
         for (std::size_t j = first; j <= last; ++j)
             confidence = std::min(confidence, words[j].confidence);
         i = last;
-        if (!holdsAddress(join()))
+        const bool oneWord = std::ranges::any_of(words.begin() + static_cast<std::ptrdiff_t>(first),
+            words.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+            [](const OcrWord& word) { return holdsAt(word.text); });
+        if (!oneWord && !holdsSpacedAddress(join()))
             continue;
         mendCapitals(words, first, last, join());
         const std::string address = join();
@@ -248,7 +293,7 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure)
         const char before = first > 0 ? words[first - 1].text.back() : ' ';
         const bool splitFromName
             = isLowerOrDigit(before) && !start.empty() && (isDigit(start.front()) || isDigit(before));
-        if (confidence < sure || splitFromName || mixesLAndOne(address)
+        if (confidence < sure || splitFromName || mixesLAndOne(address) || startsLikeAPart(address)
             || !isTopLevelDomain(lastDomainLabel(address)))
             std::fill(dropped.begin() + static_cast<std::ptrdiff_t>(first),
                 dropped.begin() + static_cast<std::ptrdiff_t>(last) + 1, true);
@@ -273,7 +318,7 @@ bool isTopLevelDomain(std::string_view label)
 std::string layOutOcrWords(std::vector<OcrWord> words, float sure)
 {
     std::vector<Line> lines = toLines(std::move(words));
-    joinWrappedAddresses(lines);
+    joinWrappedAddresses(lines, sure);
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         dropDoubtfulAddresses(lines[i].words, sure);

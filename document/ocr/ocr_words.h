@@ -12,6 +12,7 @@ struct OcrWord {
     float confidence = 100;
     bool startsLine = false;
     bool startsParagraph = false;
+    bool inDictionary = false; // a word of the language, as OCR's dictionary has it
 };
 
 // OCR is sure of nearly every character it reads right in a printed address; below this it has

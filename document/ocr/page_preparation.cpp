@@ -19,7 +19,7 @@ constexpr double kMostScaledPixels = 18e6;
 
 // Skew is searched at this reduction: 2 is the finest the library offers, and finds the angle of
 // a page turned by a few degrees to a tenth of a degree, where 4 misses the smaller turns.
-constexpr int kSkewSearchReduction = 2;
+constexpr int kSkewSearchReduction = 4;
 
 // The engine copes with pages turned by less than this itself; turning the picture costs time and
 // blurs the letters a little.
