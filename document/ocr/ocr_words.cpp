@@ -211,29 +211,51 @@ bool holdsSpacedAddress(std::string_view text)
     return (final >= 'a' && final <= 'z') || (final >= 'A' && final <= 'Z') || final == '.';
 }
 
-// OCR reads l as a capital I, and 0 and 5 beside other digits as capital O and S, in addresses
-// printed in lower case. Mends them where the address holds no other capital letter.
-void mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t last, const std::string& joined)
+// OCR reads l as a capital I or a bar, and o, s, 0 and 5 as capital O and S, in addresses printed
+// in lower case. Mends them where the address holds no other capital letter: beside a digit O and S
+// are 0 and 5, beside a letter O is o, between letters S is s. False where an O or S may be either
+// ("wallinS" may be "wallins" or "wallin5").
+bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t last, const std::string& joined)
 {
     const auto misread = [](char c) { return c == 'I' || c == 'O' || c == 'S'; };
     const bool lowerCase = std::ranges::none_of(joined, [&](char c) {
         return c >= 'A' && c <= 'Z' && !misread(c);
     }) && std::ranges::any_of(joined, [](char c) { return c >= 'a' && c <= 'z'; });
     if (!lowerCase)
-        return;
+        return true;
+    bool sure = true;
     for (std::size_t i = first; i <= last; ++i) {
         std::string& text = words[i].text;
         for (std::size_t j = 0; j < text.size(); ++j) {
-            const bool besideDigit
-                = (j > 0 && isDigit(text[j - 1])) || (j + 1 < text.size() && isDigit(text[j + 1]));
-            if (text[j] == 'I')
+            const char before = j > 0 ? text[j - 1] : ' ';
+            const char after = j + 1 < text.size() ? text[j + 1] : ' ';
+            const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+            if (text[j] == 'I' || (text[j] == '|' && isAddressCharacter(after)))
                 text[j] = 'l';
-            else if (text[j] == 'O')
-                text[j] = besideDigit ? '0' : 'o';
-            else if (text[j] == 'S')
-                text[j] = besideDigit ? '5' : 's';
+            else if (text[j] == 'O' || text[j] == 'S') {
+                if (isDigit(before) || isDigit(after))
+                    text[j] = text[j] == 'O' ? '0' : '5';
+                else if (text[j] == 'O' && (isLower(before) || isLower(after)))
+                    text[j] = 'o';
+                else if (text[j] == 'S' && isLower(before) && isLower(after))
+                    text[j] = 's';
+                else
+                    sure = false;
+            }
         }
     }
+    return sure;
+}
+
+// Whether the local part of `address` (words joined) follows something other than a blank, a
+// bracket, a quote or a colon: a part of it that OCR read as another character ("joel.ops\u2014-2024@")
+// is then cut off.
+bool followsAPart(std::string_view address)
+{
+    std::size_t start = address.rfind('@');
+    while (start > 0 && isAddressCharacter(address[start - 1]))
+        --start;
+    return start > 0 && std::string_view(":;,<([\"'").find(address[start - 1]) == std::string_view::npos;
 }
 
 // Whether OCR may have read the letter l for the digit 1 or the other way round in `address`: a 1
@@ -249,7 +271,7 @@ bool mixesLAndOne(std::string_view address)
 // "l.tollefsen").
 bool startsLikeAPart(std::string_view address)
 {
-    return address.empty() || address.front() == '-' || address.front() == '.'
+    return address.empty() || address.front() == '-' || address.front() == '.' || address.front() == '_'
         || (address.size() > 1 && isDigit(address[0]) && address[1] == '.');
 }
 
@@ -285,7 +307,7 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure)
             [](const OcrWord& word) { return holdsAt(word.text); });
         if (!oneWord && !holdsSpacedAddress(join()))
             continue;
-        mendCapitals(words, first, last, join());
+        const bool mended = mendCapitals(words, first, last, join());
         const std::string address = join();
         // OCR splits a name from the digits that end it ("villalobos 14@", "dahl1 5@"): an address
         // right after a word, that starts with a digit or follows one, may be the end of a name.
@@ -293,8 +315,8 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure)
         const char before = first > 0 ? words[first - 1].text.back() : ' ';
         const bool splitFromName
             = isLowerOrDigit(before) && !start.empty() && (isDigit(start.front()) || isDigit(before));
-        if (confidence < sure || splitFromName || mixesLAndOne(address) || startsLikeAPart(address)
-            || !isTopLevelDomain(lastDomainLabel(address)))
+        if (!mended || followsAPart(address) || confidence < sure || splitFromName || mixesLAndOne(address)
+            || startsLikeAPart(address) || !isTopLevelDomain(lastDomainLabel(address)))
             std::fill(dropped.begin() + static_cast<std::ptrdiff_t>(first),
                 dropped.begin() + static_cast<std::ptrdiff_t>(last) + 1, true);
     }

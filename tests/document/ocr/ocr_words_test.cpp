@@ -82,6 +82,9 @@ TEST(OcrWords, DoubtfulOrCutAddressesAreLeftOutWithTheWordsSplitOffBesideThem)
         // A part of an address OCR split off with a blank, or an initial read as a digit.
         {{"go to bill -hollis5@dept.belltower.fi now"}, "go to bill now\n"},
         {{"go to 1.tollefsen@idle-loop.de now"}, "go to now\n"},
+        {{"go to _ellwood@mail.atelier-10.io now"}, "go to now\n"},
+        {{"go to joel.ops\u2014-2024@staff.lumen.net now"}, "go to now\n"},
+        {{"go to \"joel@staff.lumen.net\" now"}, "go to \"joel@staff.lumen.net\" now\n"},
         // l beside other digits is common in names.
         {{"mail hill2@coolio.eu and o-neill38@alder.io now"},
             "mail hill2@coolio.eu and o-neill38@alder.io now\n"},
@@ -105,6 +108,10 @@ TEST(OcrWords, CapitalLettersReadForLettersOrDigitsInALowerCaseAddressAreMended)
         {"isla@eu.nord-Iink.fi", "isla@eu.nord-link.fi\n"},
         {"salesO1@polar-lab.online", "sales01@polar-lab.online\n"},
         {"hollisS3@mx1.lumen.ac.nz", "hollis53@mx1.lumen.ac.nz\n"},
+        {"mail.hOllis@mx1.lumen.ac.nz", "mail.hollis@mx1.lumen.ac.nz\n"},
+        {"|.ilves@lists.gallery-101.org", "l.ilves@lists.gallery-101.org\n"},
+        // An S at the end of a name may be an s or a 5.
+        {"write paolo.wallinS@polar-lab.travel", "write\n"},
         // An address written with capitals keeps them.
         {"Ian.Olsen@Example.COM", "Ian.Olsen@Example.COM\n"},
     };
