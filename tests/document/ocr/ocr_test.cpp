@@ -142,6 +142,16 @@ TEST(OcrLoad, ScansGiveTheAddressesTheyShow)
     }
 }
 
+// Running text whose addresses wrap at a line's end, after a hyphen and after a dot of the domain:
+// each is read whole, and no part of one ("team@lowfield.example.org", "maya.jensen@mail.fieldwork")
+// is given as an address.
+TEST(OcrLoad, AddressesWrappedAtALineEndAreReadWhole)
+{
+    const DocumentText document = loadDocumentText(scan("wrapped.jpg").string());
+    ASSERT_TRUE(document.ok) << document.error;
+    EXPECT_EQ(addressesIn(document.text), shownIn("wrapped.jpg")) << "read as:\n" << document.text;
+}
+
 // Addresses come in page order: pages read on several threads, and typed pages around a scanned one.
 TEST(OcrLoad, PagesKeepTheirOrder)
 {
