@@ -71,7 +71,8 @@ bool continuesDomain(std::string_view word)
 enum class Wrap { None, Join, Carry, Doubtful };
 
 // Whether the line ending in `last` wraps an address that the line starting with `next` continues.
-Wrap wrapBetween(const OcrWord& lastWord, std::string_view next, bool nextIsAddress, bool sameParagraph)
+Wrap wrapBetween(
+    const OcrWord& lastWord, bool lastIsDomain, std::string_view next, bool nextIsAddress, bool sameParagraph)
 {
     const std::string_view last = lastWord.text;
     if (last.empty() || next.empty())
@@ -86,7 +87,7 @@ Wrap wrapBetween(const OcrWord& lastWord, std::string_view next, bool nextIsAddr
     if (last.back() != '.')
         return Wrap::None;
     const std::string_view before = withoutOpening(last.substr(0, last.size() - 1));
-    if (contains(before, '@'))
+    if (lastIsDomain || contains(before, '@'))
         return continuesDomain(next) && !nextIsAddress ? Wrap::Join : Wrap::None;
     if (!nextIsAddress || !isLowerOrDigit(next.front()))
         return Wrap::None;
@@ -138,7 +139,10 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
         const std::vector<OcrWord>& nextLine = lines[i + 1].words;
         const bool nextIsAddress
             = contains(next.text, '@') || (nextLine.size() > 1 && nextLine[1].text.starts_with('@'));
-        Wrap wrap = wrapBetween(last, next.text, nextIsAddress, !lines[i + 1].startsParagraph);
+        // A domain OCR split off its "@" ("press.office @ office.").
+        const std::vector<OcrWord>& line = lines[i].words;
+        const bool lastIsDomain = line.size() > 1 && line[line.size() - 2].text.ends_with('@');
+        Wrap wrap = wrapBetween(last, lastIsDomain, next.text, nextIsAddress, !lines[i + 1].startsParagraph);
         // A line's end that OCR could not read may have held the start of the next line's address.
         if (wrap == Wrap::None && nextIsAddress && last.confidence < sure)
             wrap = Wrap::Doubtful;

@@ -41,6 +41,7 @@ TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
         // Wrapped after a dot in the domain, and in a local part.
         {{"Aino Holm: yann.ellwood9@lumen.", "nl; fax 688"}, "Aino Holm: yann.ellwood9@lumen.nl;\nfax 688\n"},
         {{"tel. 727 8621, joel.hr.", "dept@mail.solo.de"}, "tel. 727 8621, joel.hr.dept@mail.solo.de\n\n"},
+        {{"to press.office @ office.", "lumen.org.uk now"}, "to press.office @ office.lumen.org.uk\nnow\n"},
         {{"go to elli.", "okoro6@cobalt.org.uk who answers"},
             "go to elli.okoro6@cobalt.org.uk\nwho answers\n"},
         // The "@" and domain split off the word, and on a line of their own.
