@@ -33,16 +33,18 @@ bool contains(std::string_view text, char c)
     return text.find(c) != std::string_view::npos;
 }
 
-// OCR reads a hyphen at a line's end now and then as a dash; a wrapped address holds a hyphen.
-void straightenFinalDash(std::string& word)
+// `word` with the dash that ends it as a hyphen: OCR reads a hyphen at a line's end now and then as
+// a dash, and a wrapped address holds a hyphen.
+std::string withFinalHyphen(std::string word)
 {
     for (const std::string_view dash : {"\u2010", "\u2013", "\u2014", "\u00AD"}) {
         if (word.ends_with(dash)) {
             word.resize(word.size() - dash.size());
             word.push_back('-');
-            return;
+            break;
         }
     }
+    return word;
 }
 
 // A word's text after the brackets and quotes that open it ("<anna." is "anna.").
@@ -71,10 +73,10 @@ bool continuesDomain(std::string_view word)
 enum class Wrap { None, Join, Carry, Doubtful };
 
 // Whether the line ending in `last` wraps an address that the line starting with `next` continues.
-Wrap wrapBetween(
-    const OcrWord& lastWord, bool lastIsDomain, std::string_view next, bool nextIsAddress, bool sameParagraph)
+// `lastIsDomain`: `last` follows an "@"; `lastInDictionary`: it is a word of the language.
+Wrap wrapBetween(std::string_view last, bool lastIsDomain, bool lastInDictionary, std::string_view next,
+    bool nextIsAddress, bool sameParagraph)
 {
-    const std::string_view last = lastWord.text;
     if (last.empty() || next.empty())
         return Wrap::None;
     // OCR sometimes puts an address's "@" and domain on a line of their own.
@@ -98,7 +100,7 @@ Wrap wrapBetween(
     // a word of the language ("receipts."), which OCR may have joined to the entry of a list after it.
     const bool plainWord
         = before.size() > 1 && std::ranges::all_of(before, [](char c) { return c >= 'a' && c <= 'z'; });
-    return !plainWord || (sameParagraph && !lastWord.inDictionary) ? Wrap::Join : Wrap::Doubtful;
+    return !plainWord || (sameParagraph && !lastInDictionary) ? Wrap::Join : Wrap::Doubtful;
 }
 
 struct Line {
@@ -134,7 +136,7 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
             continue;
         OcrWord& last = lines[i].words.back();
         OcrWord& next = lines[i + 1].words.front();
-        straightenFinalDash(last.text);
+        const std::string lastText = withFinalHyphen(last.text);
         // OCR may read the "@" of the next line's address as a word of its own, or split it off.
         const std::vector<OcrWord>& nextLine = lines[i + 1].words;
         const bool nextIsAddress
@@ -142,7 +144,8 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
         // A domain OCR split off its "@" ("press.office @ office.").
         const std::vector<OcrWord>& line = lines[i].words;
         const bool lastIsDomain = line.size() > 1 && line[line.size() - 2].text.ends_with('@');
-        Wrap wrap = wrapBetween(last, lastIsDomain, next.text, nextIsAddress, !lines[i + 1].startsParagraph);
+        Wrap wrap = wrapBetween(lastText, lastIsDomain, last.inDictionary, next.text, nextIsAddress,
+            !lines[i + 1].startsParagraph);
         // A line's end that OCR could not read may have held the start of the next line's address.
         if (wrap == Wrap::None && nextIsAddress && last.confidence < sure)
             wrap = Wrap::Doubtful;
@@ -153,7 +156,7 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
             next.confidence = 0;
             break;
         case Wrap::Join: {
-            last.text += next.text;
+            last.text = lastText + next.text;
             last.confidence = std::min(last.confidence, next.confidence);
             std::vector<OcrWord>& rest = lines[i + 1].words;
             rest.erase(rest.begin());

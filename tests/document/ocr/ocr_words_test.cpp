@@ -38,6 +38,8 @@ TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
         // Wrapped after a hyphen, in the local part or the domain, and read as a dash.
         {{"write to support-", "team@idle-loop.de today"}, "write to support-team@idle-loop.de\ntoday\n"},
         {{"write to ann@idle\u2014", "loop.de"}, "write to ann@idle-loop.de\n\n"},
+        // A dash that ends a line of prose stays a dash.
+        {{"a pause \u2014", "Then more"}, "a pause \u2014\nThen more\n"},
         // Wrapped after a dot in the domain, and in a local part.
         {{"Aino Holm: yann.ellwood9@lumen.", "nl; fax 688"}, "Aino Holm: yann.ellwood9@lumen.nl;\nfax 688\n"},
         {{"tel. 727 8621, joel.hr.", "dept@mail.solo.de"}, "tel. 727 8621, joel.hr.dept@mail.solo.de\n\n"},
