@@ -17,8 +17,8 @@ constexpr int kLowestUnscaled = 260;
 // resolution page costs no more than a large page at 300 dpi.
 constexpr double kMostScaledPixels = 18e6;
 
-// Skew is searched at this reduction: 2 is the finest the library offers, and finds the angle of
-// a page turned by a few degrees to a tenth of a degree, where 4 misses the smaller turns.
+// Skew is searched on the page reduced this many times: at 4 the library finds the turn of a page
+// of text as well as at 2 for the turns that matter here (1.5 degrees and more), in less time.
 constexpr int kSkewSearchReduction = 4;
 
 // The engine copes with pages turned by less than this itself; turning the picture costs time and
