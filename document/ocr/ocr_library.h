@@ -54,6 +54,8 @@ struct OcrLibrary {
     decltype(&pixGetDepth) depth;
     decltype(&pixScale) scale;
     decltype(&pixFindSkewAndDeskew) deskew;
+    decltype(&pixConvertTo1) toBlackAndWhite;
+    decltype(&pixFindSkew) findSkew;
     decltype(&pixSetResolution) setResolution;
     decltype(&pixGetXRes) horizontalResolution;
     decltype(&pixReadMem) readPicture;

@@ -25,6 +25,9 @@ constexpr int kSkewSearchReduction = 4;
 // blurs the letters a little.
 constexpr float kLeastTurn = 1.5F;
 
+// A grey level darker than this is ink, for finding the lines of text.
+constexpr int kInk = 130;
+
 } // namespace
 
 PreparedPage preparePage(const OcrLibrary& ocr, const Pix& page, int resolution)
@@ -34,13 +37,16 @@ PreparedPage preparePage(const OcrLibrary& ocr, const Pix& page, int resolution)
     prepared.resolution = resolution;
     // The engine's own page layout analysis finds no text lines in many pages turned by two degrees
     // or more: it sees their blocks as pictures. The library finds the angle from the lines of text.
+    // Finding the angle takes a few milliseconds; turning the page several times that, and is done
+    // only where it is needed.
     float angle = 0;
     float confidence = 0;
-    PixPtr straight(ocr.deskew(source, kSkewSearchReduction, &angle, &confidence));
-    if (straight && std::fabs(angle) >= kLeastTurn)
+    PixPtr straight;
+    if (const PixPtr ink {ocr.toBlackAndWhite(source, kInk)};
+        ink && ocr.findSkew(ink.get(), &angle, &confidence) == 0 && std::fabs(angle) >= kLeastTurn)
+        straight.reset(ocr.deskew(source, kSkewSearchReduction, &angle, &confidence));
+    if (straight)
         source = straight.get();
-    else
-        straight.reset();
 
     const int width = ocr.width(source);
     const int height = ocr.height(source);
