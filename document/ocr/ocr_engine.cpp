@@ -1,7 +1,10 @@
 #include "document/ocr/ocr_engine.h"
 
 #include "document/ocr/ocr_library.h"
+#include "document/ocr/ocr_words.h"
+#include "document/ocr/page_preparation.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -46,16 +49,6 @@ bool cancelRecognition(void* options, int)
     return static_cast<const LoadOptions*>(options)->cancelRequested();
 }
 
-// OCR is sure of nearly every letter it reads in a printed address (confidence 98 or more). When it
-// doubts the first letter before the "@", that letter is most often a misread one ("I" for "l", "S"
-// for "5" split off from the rest of the name), and the address it would give is not on the page.
-constexpr float kSureFirstLetter = 97.0F;
-
-bool isLetterOrDigit(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 // Text the library made, which it frees.
 struct LibraryText {
     LibraryText(const OcrLibrary& library, char* made)
@@ -77,60 +70,39 @@ struct IteratorDeleter {
 };
 using IteratorPtr = std::unique_ptr<TessResultIterator, IteratorDeleter>;
 
-// Whether OCR doubts the first letter or digit before the "@" of the word at `word`.
-bool doubtsFirstAddressLetter(const OcrLibrary& ocr, TessResultIterator* word)
+// The lowest confidence OCR has in a character of the word at `word`.
+float lowestCharacterConfidence(const OcrLibrary& ocr, TessResultIterator* word)
 {
     const IteratorPtr symbol(ocr.copyIterator(word), IteratorDeleter {&ocr});
+    float lowest = 100;
     for (;;) {
-        const LibraryText text {ocr, ocr.iteratorText(symbol.get(), tesseract::RIL_SYMBOL)};
-        if (text.text != nullptr && text.text[0] == '@')
-            return false;
-        if (text.text != nullptr && isLetterOrDigit(text.text[0]))
-            return ocr.confidence(symbol.get(), tesseract::RIL_SYMBOL) < kSureFirstLetter;
+        lowest = std::min(lowest, ocr.confidence(symbol.get(), tesseract::RIL_SYMBOL));
         if (ocr.isAtFinalElement(ocr.pageIterator(symbol.get()), tesseract::RIL_WORD, tesseract::RIL_SYMBOL)
             || !ocr.next(symbol.get(), tesseract::RIL_SYMBOL))
-            return false;
+            return lowest;
     }
 }
 
-// The words holding an "@" whose first address letter OCR doubts, in reading order.
-std::vector<std::string> doubtfulAddressWords(const OcrLibrary& ocr, TessBaseAPI* api)
+// The words OCR read on the page, in reading order.
+std::vector<OcrWord> readWords(const OcrLibrary& ocr, TessBaseAPI* api)
 {
-    std::vector<std::string> words;
+    std::vector<OcrWord> words;
     const IteratorPtr word(ocr.getIterator(api), IteratorDeleter {&ocr});
     if (!word)
         return words;
     do {
         const LibraryText text {ocr, ocr.iteratorText(word.get(), tesseract::RIL_WORD)};
-        if (text.text != nullptr && std::string_view(text.text).find('@') != std::string_view::npos
-            && doubtsFirstAddressLetter(ocr, word.get()))
-            words.emplace_back(text.text);
+        if (text.text == nullptr || text.text[0] == '\0')
+            continue;
+        const TessPageIterator* page = ocr.pageIterator(word.get());
+        words.push_back({text.text, lowestCharacterConfidence(ocr, word.get()),
+            ocr.isAtBeginningOf(page, tesseract::RIL_TEXTLINE) != 0,
+            ocr.isAtBeginningOf(page, tesseract::RIL_PARA) != 0, ocr.isDictionaryWord(word.get()) != 0});
     } while (ocr.next(word.get(), tesseract::RIL_WORD));
     return words;
 }
 
 } // namespace
-
-std::string dropOcrWords(std::string_view text, const std::vector<std::string>& words)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t copied = 0;
-    const auto isBlank = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
-    for (const std::string& word : words) {
-        for (std::size_t at = text.find(word, copied); at != std::string_view::npos;
-             at = text.find(word, at + 1)) {
-            const std::size_t end = at + word.size();
-            if ((at == 0 || isBlank(text[at - 1])) && (end == text.size() || isBlank(text[end]))) {
-                out.append(text.substr(copied, at - copied));
-                copied = end;
-                break;
-            }
-        }
-    }
-    out.append(text.substr(copied));
-    return out;
-}
 
 void limitOcrToCallingThread()
 {
@@ -195,9 +167,10 @@ std::string OcrEngine::read(const Pix& page, int resolution, const LoadOptions& 
 {
     const OcrLibrary& ocr = impl_->ocr;
     TessBaseAPI* api = impl_->api;
-    ocr.setImage(api, const_cast<Pix*>(&page));
-    if (resolution > 0)
-        ocr.setSourceResolution(api, resolution);
+    const PreparedPage prepared = preparePage(ocr, page, resolution);
+    ocr.setImage(api, prepared.picture ? prepared.picture.get() : const_cast<Pix*>(&page));
+    if (prepared.resolution > 0)
+        ocr.setSourceResolution(api, prepared.resolution);
     const std::unique_ptr<ETEXT_DESC, decltype(ocr.deleteMonitor)> monitor(
         ocr.createMonitor(), ocr.deleteMonitor);
     ocr.setCancelFunction(monitor.get(), cancelRecognition);
@@ -206,9 +179,7 @@ std::string OcrEngine::read(const Pix& page, int resolution, const LoadOptions& 
         ocr.clear(api);
         return {};
     }
-    const LibraryText read {ocr, ocr.getText(api)};
-    std::string text
-        = read.text != nullptr ? dropOcrWords(read.text, doubtfulAddressWords(ocr, api)) : std::string();
+    std::string text = layOutOcrWords(readWords(ocr, api));
     ocr.clear(api);
     return text;
 }

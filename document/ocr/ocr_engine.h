@@ -44,10 +44,6 @@ private:
 // on every core, and the extra threads only fight over them.
 void limitOcrToCallingThread();
 
-// `text` without `words`, each the next whole word (between blanks) of that text after the one before
-// it; a word not found is passed over. OCR's text and its words come in the same reading order.
-std::string dropOcrWords(std::string_view text, const std::vector<std::string>& words);
-
 inline constexpr const char* kOcrUnavailableError
     = "Text recognition is not available: its English language data could not be loaded.";
 

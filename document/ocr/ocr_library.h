@@ -29,8 +29,10 @@ struct OcrLibrary {
     decltype(&TessResultIteratorNext) next;
     decltype(&TessResultIteratorGetUTF8Text) iteratorText;
     decltype(&TessResultIteratorConfidence) confidence;
+    decltype(&TessResultIteratorWordIsFromDictionary) isDictionaryWord;
     decltype(&TessResultIteratorGetPageIteratorConst) pageIterator;
     decltype(&TessPageIteratorIsAtFinalElement) isAtFinalElement;
+    decltype(&TessPageIteratorIsAtBeginningOf) isAtBeginningOf;
     decltype(&TessMonitorCreate) createMonitor;
     decltype(&TessMonitorDelete) deleteMonitor;
     decltype(&TessMonitorSetCancelFunc) setCancelFunction;
@@ -49,6 +51,11 @@ struct OcrLibrary {
     decltype(&pixGetWpl) wordsPerLine;
     decltype(&pixGetWidth) width;
     decltype(&pixGetHeight) height;
+    decltype(&pixGetDepth) depth;
+    decltype(&pixScale) scale;
+    decltype(&pixFindSkewAndDeskew) deskew;
+    decltype(&pixConvertTo1) toBlackAndWhite;
+    decltype(&pixFindSkew) findSkew;
     decltype(&pixSetResolution) setResolution;
     decltype(&pixGetXRes) horizontalResolution;
     decltype(&pixReadMem) readPicture;

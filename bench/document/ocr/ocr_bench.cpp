@@ -1,4 +1,5 @@
 // Timed driver for OCR, run by hand: ocr_bench SCANS [ROUNDS] (0 rounds: recall only)
+// (ocr_bench --text FILE prints the text the loader reads in FILE, to see what OCR made of it.)
 // SCANS is a folder made by bench/document/ocr/scans/make_scans.py ("bench" mode). The driver reports
 //   - recall: for every file in SCANS/truth.txt, the addresses the loader finds that the page shows,
 //     the ones it misses, and any it reports that the page does not show;
@@ -151,6 +152,11 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: ocr_bench SCANS [ROUNDS]\n");
         return 2;
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "--text") {
+        const tessaly::DocumentText loaded = tessaly::loadDocumentText(argv[2]);
+        std::printf("%s\n", loaded.ok ? loaded.text.c_str() : loaded.error.c_str());
+        return loaded.ok ? 0 : 1;
     }
     const fs::path folder = argv[1];
     measureRecall(folder);

@@ -119,21 +119,6 @@ TEST(OcrText, PagesAreJoinedLikePdfPagesAndAnEmptyReadFails)
     EXPECT_EQ(empty.error, kNoReadableTextError);
 }
 
-TEST(OcrText, DroppedWordsAreTheNextWholeWordsInTurn)
-{
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"S@example.org"}, "write to dahl1 \nfor the paper\n"},
-        // A word inside another word, or before the previous dropped word, is not it.
-        {{"1"}, "write to dahl1 S@example.org\nfor the paper\n"},
-        {{"S@example.org", "to"}, "write to dahl1 \nfor the paper\n"},
-        {{"for", "to"}, "write to dahl1 S@example.org\n the paper\n"},
-        {{"x@y.example"}, "write to dahl1 S@example.org\nfor the paper\n"},
-    };
-    for (const auto& [words, kept] : cases)
-        EXPECT_EQ(dropOcrWords("write to dahl1 S@example.org\nfor the paper\n", words), kept)
-            << words.front();
-}
-
 // A strip of a noisy page where OCR splits "dahl15@example.org" and misreads its end, sure of
 // neither: the misread address is left out, not reported as one the page shows.
 TEST(OcrLoad, AnAddressReadWithADoubtfulFirstLetterIsLeftOut)
@@ -156,6 +141,16 @@ TEST(OcrLoad, ScansGiveTheAddressesTheyShow)
         ASSERT_TRUE(document.ok) << file << ": " << document.error;
         EXPECT_EQ(addressesIn(document.text), shown) << file << " read as:\n" << document.text;
     }
+}
+
+// Running text whose addresses wrap at a line's end, after a hyphen and after a dot of the domain:
+// each is read whole, and no part of one ("team@lowfield.example.org", "maya.jensen@mail.fieldwork")
+// is given as an address.
+TEST(OcrLoad, AddressesWrappedAtALineEndAreReadWhole)
+{
+    const DocumentText document = loadDocumentText(scan("wrapped.jpg").string());
+    ASSERT_TRUE(document.ok) << document.error;
+    EXPECT_EQ(addressesIn(document.text), shownIn("wrapped.jpg")) << "read as:\n" << document.text;
 }
 
 // Addresses come in page order: pages read on several threads, and typed pages around a scanned one.

@@ -203,9 +203,29 @@ def make_fixtures(folder):
     run("pdfunite", texts[0], scanned_page, texts[1], os.path.join(folder, "mixed.pdf"))
     truth += [f"mixed.pdf\t{a}" for a in ["office@example.com", *addresses, "last.page@example.net"]]
 
+    truth += [f"wrapped.jpg\t{a}" for a in make_wrapped(folder)]
+
     with open(os.path.join(folder, "scans-truth.txt"), "w") as out:
         out.write("\n".join(truth) + "\n")
     shutil.rmtree(work)
+
+
+def make_wrapped(folder):
+    """A noisy, slightly turned JPEG of running text whose two addresses wrap at a line's end, after a
+    hyphen and after a dot of the domain; returns the addresses."""
+    work = tempfile.mkdtemp()
+    source = "\n".join([".ps 11", ".vs 15", ".ll 3.2i", ".po 0.3i", ".fam H", ".nf",
+                         "For the forms write to the kestrel-",
+                         "team@lowfield.example.org office or",
+                         "to maya.jensen@mail.fieldwork.",
+                         "example.net before the deadline.", ""])
+    png = render(work, "wrapped", source, 300)
+    trimmed = os.path.join(work, "wrapped-trim.png")
+    run("convert", png, "-trim", "-bordercolor", "white", "-border", "40", "+repage", trimmed)
+    scan(trimmed, os.path.join(folder, "wrapped.jpg"), 0.8, 0.4,
+         ["-density", "300", "-units", "PixelsPerInch", "-quality", "75"])
+    shutil.rmtree(work)
+    return ["kestrel-team@lowfield.example.org", "maya.jensen@mail.fieldwork.example.net"]
 
 
 if __name__ == "__main__":

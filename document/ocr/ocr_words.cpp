@@ -1,0 +1,366 @@
+#include "document/ocr/ocr_words.h"
+
+#include "document/page_text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tessaly {
+namespace {
+
+// Every top-level domain, sorted, from the public suffix list the build was made with.
+constexpr auto kTopLevelDomains = std::to_array<std::string_view>({
+#include "ocr_top_level_domains.inc"
+});
+
+bool isLowerOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool isLetterOrDigit(char c)
+{
+    return isLowerOrDigit(c) || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool contains(std::string_view text, char c)
+{
+    return text.find(c) != std::string_view::npos;
+}
+
+// `word` with the dash that ends it as a hyphen: OCR reads a hyphen at a line's end now and then as
+// a dash, and a wrapped address holds a hyphen.
+std::string withFinalHyphen(std::string word)
+{
+    for (const std::string_view dash : {"\u2010", "\u2013", "\u2014", "\u00AD"}) {
+        if (word.ends_with(dash)) {
+            word.resize(word.size() - dash.size());
+            word.push_back('-');
+            break;
+        }
+    }
+    return word;
+}
+
+// A word's text after the brackets and quotes that open it ("<anna." is "anna.").
+std::string_view withoutOpening(std::string_view word)
+{
+    while (!word.empty() && (word.front() == '<' || word.front() == '(' || word.front() == '"'))
+        word.remove_prefix(1);
+    return word;
+}
+
+// Lower-case address characters with at least one letter or digit: what a local part's start holds.
+bool isLocalPartStart(std::string_view text)
+{
+    return !text.empty() && std::ranges::all_of(text, [](char c) {
+        return isLowerOrDigit(c) || c == '.' || c == '_' || c == '-';
+    }) && std::ranges::any_of(text, isLowerOrDigit);
+}
+
+// The address characters a word starts with, when they begin in lower case or a digit: what the
+// rest of a domain wrapped after a dot looks like ("com", "lilac.ch;").
+bool continuesDomain(std::string_view word)
+{
+    return !word.empty() && isLowerOrDigit(word.front()) && !contains(word, '@');
+}
+
+enum class Wrap { None, Join, Carry, Doubtful };
+
+// Whether the line ending in `last` wraps an address that the line starting with `next` continues.
+// `lastIsDomain`: `last` follows an "@"; `lastInDictionary`: it is a word of the language.
+Wrap wrapBetween(std::string_view last, bool lastIsDomain, bool lastInDictionary, std::string_view next,
+    bool nextIsAddress, bool sameParagraph)
+{
+    if (last.empty() || next.empty())
+        return Wrap::None;
+    // OCR sometimes puts an address's "@" and domain on a line of their own.
+    if (next.front() == '@')
+        return isAddressCharacter(last.back()) ? Wrap::Carry : Wrap::None;
+    if (last.size() < 2)
+        return Wrap::None;
+    if (last.back() == '-')
+        return isLetterOrDigit(next.front()) ? Wrap::Join : Wrap::None;
+    if (last.back() != '.')
+        return Wrap::None;
+    const std::string_view before = withoutOpening(last.substr(0, last.size() - 1));
+    if (lastIsDomain || contains(before, '@'))
+        return continuesDomain(next) && !nextIsAddress ? Wrap::Join : Wrap::None;
+    if (!nextIsAddress || !isLowerOrDigit(next.front()))
+        return Wrap::None;
+    if (!isLocalPartStart(before))
+        return Wrap::Doubtful; // "|." may be "l." read with a bar, "Smith." a sentence's end
+    // "joel.hr." and "l." are the start of a local part. "emil." may as well end a sentence: within
+    // a paragraph it does not, as a sentence does not start with a lower-case address, unless it is
+    // a word of the language ("receipts."), which OCR may have joined to the entry of a list after it.
+    const bool plainWord
+        = before.size() > 1 && std::ranges::all_of(before, [](char c) { return c >= 'a' && c <= 'z'; });
+    return !plainWord || (sameParagraph && !lastInDictionary) ? Wrap::Join : Wrap::Doubtful;
+}
+
+struct Line {
+    std::vector<OcrWord> words;
+    bool startsParagraph = false;
+};
+
+std::vector<Line> toLines(std::vector<OcrWord> words)
+{
+    std::vector<Line> lines;
+    for (OcrWord& word : words) {
+        if (lines.empty() || word.startsLine || word.startsParagraph)
+            lines.push_back({{}, word.startsParagraph});
+        lines.back().words.push_back(std::move(word));
+    }
+    return lines;
+}
+
+// Moves the first word of `next` to the end of `line`, with the word after it when it is a lone "@".
+void carryFirstWord(Line& line, Line& next)
+{
+    const bool alone = next.words.front().text == "@";
+    line.words.push_back(std::move(next.words.front()));
+    next.words.erase(next.words.begin());
+    if (alone && !next.words.empty())
+        carryFirstWord(line, next);
+}
+
+void joinWrappedAddresses(std::vector<Line>& lines, float sure)
+{
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].words.empty() || lines[i + 1].words.empty())
+            continue;
+        OcrWord& last = lines[i].words.back();
+        OcrWord& next = lines[i + 1].words.front();
+        const std::string lastText = withFinalHyphen(last.text);
+        // OCR may read the "@" of the next line's address as a word of its own, or split it off.
+        const std::vector<OcrWord>& nextLine = lines[i + 1].words;
+        const bool nextIsAddress
+            = contains(next.text, '@') || (nextLine.size() > 1 && nextLine[1].text.starts_with('@'));
+        // A domain OCR split off its "@" ("press.office @ office.").
+        const std::vector<OcrWord>& line = lines[i].words;
+        const bool lastIsDomain = line.size() > 1 && line[line.size() - 2].text.ends_with('@');
+        Wrap wrap = wrapBetween(lastText, lastIsDomain, last.inDictionary, next.text, nextIsAddress,
+            !lines[i + 1].startsParagraph);
+        // A line's end that OCR could not read may have held the start of the next line's address.
+        if (wrap == Wrap::None && nextIsAddress && last.confidence < sure)
+            wrap = Wrap::Doubtful;
+        switch (wrap) {
+        case Wrap::None:
+            break;
+        case Wrap::Doubtful:
+            next.confidence = 0;
+            break;
+        case Wrap::Join: {
+            last.text = lastText + next.text;
+            last.confidence = std::min(last.confidence, next.confidence);
+            std::vector<OcrWord>& rest = lines[i + 1].words;
+            rest.erase(rest.begin());
+            // The "@" and domain OCR split off the joined word come along.
+            if (!rest.empty() && rest.front().text.starts_with('@'))
+                carryFirstWord(lines[i], lines[i + 1]);
+            break;
+        }
+        case Wrap::Carry:
+            carryFirstWord(lines[i], lines[i + 1]);
+            break;
+        }
+    }
+}
+
+// A word OCR split off before an address: see closeAddressGaps.
+bool endsInSplitLocalPart(std::string_view word)
+{
+    return word.size() >= 2 && (word.back() == '.' || word.back() == '_' || word.back() == '-')
+        && isLocalPartStart(word);
+}
+
+// The last label of the domain after the last "@" of `text`, without the full stop of a sentence.
+std::string_view lastDomainLabel(std::string_view text)
+{
+    const std::size_t at = text.rfind('@');
+    std::size_t end = at + 1;
+    while (end < text.size() && isAddressCharacter(text[end]))
+        ++end;
+    std::string_view domain = text.substr(at + 1, end - at - 1);
+    while (!domain.empty() && (domain.back() == '.' || domain.back() == '-'))
+        domain.remove_suffix(1);
+    const std::size_t dot = domain.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : domain.substr(dot + 1);
+}
+
+// Whether `word` holds an "@" between address characters.
+bool holdsAt(std::string_view word)
+{
+    for (std::size_t at = word.find('@'); at != std::string_view::npos; at = word.find('@', at + 1))
+        if (at > 0 && at + 1 < word.size() && isAddressCharacter(word[at - 1])
+            && isAddressCharacter(word[at + 1]))
+            return true;
+    return false;
+}
+
+// Whether `text`, words joined, holds an "@" between address characters and before a domain that
+// ends in letters, as an address read with blanks beside its "@" does ("12 units @ 4.50" does not).
+bool holdsSpacedAddress(std::string_view text)
+{
+    const std::size_t at = text.rfind('@');
+    if (at == 0 || at + 1 >= text.size() || !isAddressCharacter(text[at - 1])
+        || !isAddressCharacter(text[at + 1]))
+        return false;
+    std::size_t end = at + 1;
+    while (end < text.size() && isAddressCharacter(text[end]))
+        ++end;
+    const char final = text[end - 1];
+    return (final >= 'a' && final <= 'z') || (final >= 'A' && final <= 'Z') || final == '.';
+}
+
+// OCR reads l as a capital I or a bar, and o, s, 0 and 5 as capital O and S, in addresses printed
+// in lower case. Mends them where the address holds no other capital letter: beside a digit O and S
+// are 0 and 5, beside a letter O is o, between letters S is s. False where an O or S may be either
+// ("wallinS" may be "wallins" or "wallin5").
+bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t last, const std::string& joined)
+{
+    const auto misread = [](char c) { return c == 'I' || c == 'O' || c == 'S'; };
+    const bool lowerCase = std::ranges::none_of(joined, [&](char c) {
+        return c >= 'A' && c <= 'Z' && !misread(c);
+    }) && std::ranges::any_of(joined, [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!lowerCase)
+        return true;
+    bool sure = true;
+    for (std::size_t i = first; i <= last; ++i) {
+        std::string& text = words[i].text;
+        for (std::size_t j = 0; j < text.size(); ++j) {
+            const char before = j > 0 ? text[j - 1] : ' ';
+            const char after = j + 1 < text.size() ? text[j + 1] : ' ';
+            const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+            if (text[j] == 'I' || (text[j] == '|' && isAddressCharacter(after)))
+                text[j] = 'l';
+            else if (text[j] == 'O' || text[j] == 'S') {
+                if (isDigit(before) || isDigit(after))
+                    text[j] = text[j] == 'O' ? '0' : '5';
+                else if (text[j] == 'O' && (isLower(before) || isLower(after)))
+                    text[j] = 'o';
+                else if (text[j] == 'S' && isLower(before) && isLower(after))
+                    text[j] = 's';
+                else
+                    sure = false;
+            }
+        }
+    }
+    return sure;
+}
+
+// Whether the local part of `address` (words joined) follows something other than a blank, a
+// bracket, a quote or a colon: a part of it that OCR read as another character ("joel.ops\u2014-2024@")
+// is then cut off.
+bool followsAPart(std::string_view address)
+{
+    std::size_t start = address.rfind('@');
+    while (start > 0 && isAddressCharacter(address[start - 1]))
+        --start;
+    return start > 0 && std::string_view(":;,<([\"'").find(address[start - 1]) == std::string_view::npos;
+}
+
+// Whether OCR may have read the letter l for the digit 1 or the other way round in `address`: a 1
+// before an l ("pixel1l", "mx1l"), or three l in a row ("pixel11" read as "pixelll"), which names
+// do not hold. OCR tells them apart by their shapes alone, which in many fonts are the same stroke.
+bool mixesLAndOne(std::string_view address)
+{
+    return address.find("lll") != std::string_view::npos || address.find("1l") != std::string_view::npos;
+}
+
+// Whether `address` starts as no address does but a part of one may: with a hyphen or a dot ("bill
+// -hollis5@..." read with a blank), or with a digit for an initial ("1.tollefsen" for
+// "l.tollefsen").
+bool startsLikeAPart(std::string_view address)
+{
+    return address.empty() || address.front() == '-' || address.front() == '.' || address.front() == '_'
+        || (address.size() > 1 && isDigit(address[0]) && address[1] == '.');
+}
+
+// Leaves out each address of the line that OCR doubts, with the words split off beside its "@".
+void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure)
+{
+    std::vector<bool> dropped(words.size(), false);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (!contains(words[i].text, '@'))
+            continue;
+        std::size_t first = i;
+        while (first > 0
+            && (words[first - 1].text.ends_with('@') || words[first].text.starts_with('@')
+                || (endsInSplitLocalPart(words[first - 1].text)
+                    && isLowerOrDigit(words[first].text.front()))))
+            --first;
+        std::size_t last = i;
+        while (last + 1 < words.size()
+            && (words[last].text.ends_with('@') || words[last + 1].text.starts_with('@')))
+            ++last;
+        const auto join = [&] {
+            std::string joined;
+            for (std::size_t j = first; j <= last; ++j)
+                joined += withoutOpening(words[j].text);
+            return joined;
+        };
+        float confidence = 100;
+        for (std::size_t j = first; j <= last; ++j)
+            confidence = std::min(confidence, words[j].confidence);
+        i = last;
+        const bool oneWord = std::ranges::any_of(words.begin() + static_cast<std::ptrdiff_t>(first),
+            words.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+            [](const OcrWord& word) { return holdsAt(word.text); });
+        if (!oneWord && !holdsSpacedAddress(join()))
+            continue;
+        const bool mended = mendCapitals(words, first, last, join());
+        const std::string address = join();
+        // OCR splits a name from the digits that end it ("villalobos 14@", "dahl1 5@"): an address
+        // right after a word, that starts with a digit or follows one, may be the end of a name.
+        const std::string_view start = withoutOpening(words[first].text);
+        const char before = first > 0 ? words[first - 1].text.back() : ' ';
+        const bool splitFromName
+            = isLowerOrDigit(before) && !start.empty() && (isDigit(start.front()) || isDigit(before));
+        if (!mended || followsAPart(address) || confidence < sure || splitFromName || mixesLAndOne(address)
+            || startsLikeAPart(address) || !isTopLevelDomain(lastDomainLabel(address)))
+            std::fill(dropped.begin() + static_cast<std::ptrdiff_t>(first),
+                dropped.begin() + static_cast<std::ptrdiff_t>(last) + 1, true);
+    }
+    std::size_t index = 0;
+    std::erase_if(words, [&](const OcrWord&) { return dropped[index++]; });
+}
+
+} // namespace
+
+bool isTopLevelDomain(std::string_view label)
+{
+    if (label.empty() || label.size() > 63)
+        return false;
+    std::string lower(label);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return std::ranges::binary_search(kTopLevelDomains, std::string_view(lower));
+}
+
+std::string layOutOcrWords(std::vector<OcrWord> words, float sure)
+{
+    std::vector<Line> lines = toLines(std::move(words));
+    joinWrappedAddresses(lines, sure);
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        dropDoubtfulAddresses(lines[i].words, sure);
+        if (i > 0 && lines[i].startsParagraph)
+            text.push_back('\n');
+        for (std::size_t j = 0; j < lines[i].words.size(); ++j) {
+            if (j > 0)
+                text.push_back(' ');
+            text += lines[i].words[j].text;
+        }
+        text.push_back('\n');
+    }
+    return text;
+}
+
+} // namespace tessaly

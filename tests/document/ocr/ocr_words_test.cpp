@@ -1,0 +1,134 @@
+// The rules that keep OCR from giving an address a page does not show, on words as OCR reads them.
+#include "document/ocr/ocr_words.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessaly {
+namespace {
+
+// Words from `lines`, one line a string, words between blanks; a word written "word~70" was read
+// with confidence 70, others with 99. Each line is a paragraph, as OCR reads the entries of a list,
+// unless `paragraphs` is false.
+std::vector<OcrWord> wordsOf(const std::vector<std::string>& lines, bool paragraphs = true)
+{
+    std::vector<OcrWord> words;
+    for (const std::string& line : lines) {
+        std::istringstream in(line);
+        bool first = true;
+        for (std::string text; in >> text; first = false) {
+            float confidence = 99;
+            if (const auto mark = text.find('~'); mark != std::string::npos) {
+                confidence = std::stof(text.substr(mark + 1));
+                text.resize(mark);
+            }
+            words.push_back({text, confidence, first, first && paragraphs});
+        }
+    }
+    return words;
+}
+
+TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
+{
+    // Lines of one paragraph, as in running text.
+    const std::pair<std::vector<std::string>, std::string> text[] = {
+        // Wrapped after a hyphen, in the local part or the domain, and read as a dash.
+        {{"write to support-", "team@idle-loop.de today"}, "write to support-team@idle-loop.de\ntoday\n"},
+        {{"write to ann@idle\u2014", "loop.de"}, "write to ann@idle-loop.de\n\n"},
+        // A dash that ends a line of prose stays a dash.
+        {{"a pause \u2014", "Then more"}, "a pause \u2014\nThen more\n"},
+        // Wrapped after a dot in the domain, and in a local part.
+        {{"Aino Holm: yann.ellwood9@lumen.", "nl; fax 688"}, "Aino Holm: yann.ellwood9@lumen.nl;\nfax 688\n"},
+        {{"tel. 727 8621, joel.hr.", "dept@mail.solo.de"}, "tel. 727 8621, joel.hr.dept@mail.solo.de\n\n"},
+        {{"to press.office @ office.", "lumen.org.uk now"}, "to press.office @ office.lumen.org.uk\nnow\n"},
+        {{"go to elli.", "okoro6@cobalt.org.uk who answers"},
+            "go to elli.okoro6@cobalt.org.uk\nwho answers\n"},
+        // The "@" and domain split off the word, and on a line of their own.
+        {{"tel. 727 8621, joel.hr.", "dept @mail.solo.de"}, "tel. 727 8621, joel.hr.dept @mail.solo.de\n\n"},
+        {{"E-mail: olof.lost-and-found", "@ belltower.io"}, "E-mail: olof.lost-and-found @ belltower.io\n\n"},
+        // What ends in a dot but cannot start a local part is not joined, and the address is left out.
+        {{"go to |.", "kowalski@atelier-10.ch who"}, "go to |.\nwho\n"},
+        // So is one after a line's end that OCR could not read.
+        {{"Dolores Lillie <1 1 yar~40", "hill8@tollgate.ac.nz>"}, "Dolores Lillie <1 1 yar\n\n"},
+        // A sentence that ends after an address is not joined with the next line's capital.
+        {{"write to ann@lumen.nl.", "Thank you"}, "write to ann@lumen.nl.\nThank you\n"},
+    };
+    for (const auto& [lines, laidOut] : text)
+        EXPECT_EQ(layOutOcrWords(wordsOf(lines, false)), laidOut) << lines.front();
+
+    // Entries of a list, each a paragraph: a plain word and a full stop may end a sentence or start
+    // a local part, and neither is given; an initial starts one.
+    const std::pair<std::vector<std::string>, std::string> list[] = {
+        {{"go to elli.", "okoro6@cobalt.org.uk who answers"}, "go to elli.\n\nwho answers\n"},
+        {{"go to elli.", "okoro6 @cobalt.org.uk who answers"}, "go to elli.\n\nwho answers\n"},
+        {{"go to l.", "kowalski@atelier-10.ch who"}, "go to l.kowalski@atelier-10.ch\n\nwho\n"},
+    };
+    for (const auto& [lines, laidOut] : list)
+        EXPECT_EQ(layOutOcrWords(wordsOf(lines)), laidOut) << lines.front();
+}
+
+TEST(OcrWords, DoubtfulOrCutAddressesAreLeftOutWithTheWordsSplitOffBesideThem)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"mail lillie15@bluefin.eu now"}, "mail lillie15@bluefin.eu now\n"},
+        {{"mail lillie15@bluefin.eu~62 now"}, "mail now\n"},
+        // l and 1 side by side, three l in a row, l beside a digit: OCR cannot tell l from 1 there.
+        {{"mail lillie1l@bluefin.eu now"}, "mail now\n"},
+        {{"mail kalle@mail.pixelll.io now"}, "mail now\n"},
+        {{"mail j.holm@wool-1l.org now"}, "mail now\n"},
+        // Digits after a word may end a name OCR split in two.
+        {{"to villalobos 14@eu.lowfield.org.uk now"}, "to villalobos now\n"},
+        {{"to dahl1 S@example.org now"}, "to dahl1 now\n"},
+        // A part of an address OCR split off with a blank, or an initial read as a digit.
+        {{"go to bill -hollis5@dept.belltower.fi now"}, "go to bill now\n"},
+        {{"go to 1.tollefsen@idle-loop.de now"}, "go to now\n"},
+        {{"go to _ellwood@mail.atelier-10.io now"}, "go to now\n"},
+        {{"go to joel.ops\u2014-2024@staff.lumen.net now"}, "go to now\n"},
+        {{"go to \"joel@staff.lumen.net\" now"}, "go to \"joel@staff.lumen.net\" now\n"},
+        // l beside other digits is common in names.
+        {{"mail hill2@coolio.eu and o-neill38@alder.io now"},
+            "mail hill2@coolio.eu and o-neill38@alder.io now\n"},
+        // The doubt may be in a word OCR split off beside the "@".
+        {{"mail maya.~40 jensen @ bluefin.eu now"}, "mail now\n"},
+        // A domain without its last label (cut at a column's edge) is not an address of the page.
+        {{"write to olof.dijkstra@bluefin.n and"}, "write to and\n"},
+        {{"write to evlahos@alumni.alder"}, "write to\n"},
+        {{"the.library@office.pixel1 1.travel (room"}, "1.travel (room\n"},
+        // Prose with an "@" is left alone.
+        {{"12 units @ 4.50 each"}, "12 units @ 4.50 each\n"},
+    };
+    for (const auto& [lines, text] : cases)
+        EXPECT_EQ(layOutOcrWords(wordsOf(lines)), text) << lines.front();
+}
+
+TEST(OcrWords, CapitalLettersReadForLettersOrDigitsInALowerCaseAddressAreMended)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Itollefsen@polar-lab.travel", "ltollefsen@polar-lab.travel\n"},
+        {"isla@eu.nord-Iink.fi", "isla@eu.nord-link.fi\n"},
+        {"salesO1@polar-lab.online", "sales01@polar-lab.online\n"},
+        {"hollisS3@mx1.lumen.ac.nz", "hollis53@mx1.lumen.ac.nz\n"},
+        {"mail.hOllis@mx1.lumen.ac.nz", "mail.hollis@mx1.lumen.ac.nz\n"},
+        {"|.ilves@lists.gallery-101.org", "l.ilves@lists.gallery-101.org\n"},
+        // An S at the end of a name may be an s or a 5.
+        {"write paolo.wallinS@polar-lab.travel", "write\n"},
+        // An address written with capitals keeps them.
+        {"Ian.Olsen@Example.COM", "Ian.Olsen@Example.COM\n"},
+    };
+    for (const auto& [line, text] : cases)
+        EXPECT_EQ(layOutOcrWords(wordsOf({line})), text) << line;
+}
+
+TEST(OcrWords, TopLevelDomainsComeFromThePublicSuffixList)
+{
+    for (const char* label : {"com", "uk", "museum", "travel", "NL", "info"})
+        EXPECT_TRUE(isTopLevelDomain(label)) << label;
+    for (const char* label : {"", "n", "alder", "pixel1", "c0m", "a"})
+        EXPECT_FALSE(isTopLevelDomain(label)) << label;
+}
+
+} // namespace
+} // namespace tessaly
