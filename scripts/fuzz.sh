@@ -58,11 +58,18 @@ build html_text_fuzzer $(pkg-config --cflags --libs libxml-2.0) -- "$root/tests/
   "${web[@]}"
 # The OCR libraries are opened by the name the dynamic linker knows them under, as in the build.
 soname() { objdump -p "$(pkg-config --variable=libdir "$1")/lib$1.so" | awk '$1 == "SONAME" { print $2 }'; }
+# OCR's list of top-level domains, made from the same list as the build makes it.
+mkdir -p "$out/generated"
+{ grep -E '^[a-z][a-z0-9-]*$' /usr/share/publicsuffix/public_suffix_list.dat
+  printf '%s\n' example invalid local localhost onion test; } | LC_ALL=C sort -u | sed 's/.*/"&",/' \
+  > "$out/generated/ocr_top_level_domains.inc"
 build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp) $(pkg-config --cflags tesseract lept) -ldl -pthread \
-  -DTESSALY_TESSERACT_LIBRARY="\"$(soname tesseract)\"" -DTESSALY_LEPTONICA_LIBRARY="\"$(soname lept)\"" -- \
+  -DTESSALY_TESSERACT_LIBRARY="\"$(soname tesseract)\"" -DTESSALY_LEPTONICA_LIBRARY="\"$(soname lept)\"" \
+  -I"$out/generated" -- \
   "$root/tests/fuzz/pdf_text_fuzzer.cpp" "$document/pdf/pdf_text.cpp" "$document/pdf/pdf_pages.cpp" \
   "$document/pdf/tex_math_fonts.cpp" "$document/pdf/pdf_page_ocr.cpp" "$document/ocr/ocr_pages.cpp" "$document/ocr/ocr_engine.cpp" \
-  "$document/ocr/ocr_library.cpp" "$document/ocr/ocr_text.cpp" "$document/page_text.cpp" "$document/text_encoding.cpp"
+  "$document/ocr/ocr_library.cpp" "$document/ocr/ocr_text.cpp" "$document/ocr/ocr_words.cpp" \
+  "$document/ocr/page_preparation.cpp" "$document/page_text.cpp" "$document/text_encoding.cpp"
 
 build archive_reader_fuzzer $(pkg-config --cflags --libs libarchive) -- "$root/tests/fuzz/archive_reader_fuzzer.cpp" \
   "$document/archive/archive_reader.cpp" "$document/archive/member_name.cpp"
