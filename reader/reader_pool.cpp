@@ -94,7 +94,7 @@ ReaderPool::ReaderPool(ReaderPoolSettings settings)
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
     helperThreads_ = std::max(cores / std::max(settings_.readers, 1u), 1u) - 1;
     // Room for every reader, so that giving one back never allocates.
-    idle_.reserve(std::max(settings_.readers, 1u));
+    idle_.reserve(std::max({settings_.readers, settings_.archiveShares, 1u}));
 }
 
 ReaderPool::~ReaderPool() = default; // the idle readers are killed and reaped as they go
