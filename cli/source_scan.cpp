@@ -207,12 +207,11 @@ SourceResult SourceScanner::scanOpenFile(
     options.cancel = &stop;
     options.readArchives = rules_.readArchives;
     options.unpackLimits = rules_.unpackLimits;
-    if ((rules_.readArchives && (looksPacked(headBytes) || format == DocumentFormat::ZipArchive))
-        || format == DocumentFormat::Mailbox) {
-        // Archives and compressed files are read member by member, a compressed stream as it is
-        // read (a zip file, which may be an office package, whole); their text is scanned part by
-        // part, so that each member can be named. A mailbox comes message by message, so that
-        // its text is never held whole.
+    if ((rules_.readArchives && looksPacked(headBytes)) || format != DocumentFormat::PlainText) {
+        // Everything that needs a parser is read in parts and scanned as they come, while the
+        // rest is still on its way: an archive member by member (each member named), a compressed
+        // stream as it is unpacked, a mailbox message by message, any other document as its
+        // reader sends its text. No document's text is held whole here.
         PartScan parts(*this, result);
         DocumentText text;
         if (rules_.readers == nullptr) {
@@ -237,32 +236,6 @@ SourceResult SourceScanner::scanOpenFile(
         result.warning = std::move(text.warning);
         return result;
     }
-    if (format != DocumentFormat::PlainText) {
-        // Other formats need the whole document, and a parser: a reader is handed the open
-        // file and reads it from its start; a stream is read to its end here.
-        DocumentText text;
-        if (regularFile) {
-            text = rules_.readers != nullptr ? rules_.readers->read(fd, options)
-                                             : loadDocumentText(path, options);
-        } else {
-            std::string bytes;
-            if (!readToEnd(fd, headBytes, space, bytes, error))
-                return failure(describeFileError(error));
-            text = rules_.readers != nullptr ? rules_.readers->readBytes(bytes, options)
-                                             : documentTextFromBytes(std::move(bytes), options);
-        }
-        // Stopped because the run ends (quiet mode found an address, the output closed): not
-        // the document's fault, and nothing to report.
-        if (text.cancelled)
-            return result;
-        if (!text.ok)
-            return failure(std::move(text.error));
-        for (const std::string_view address : findAddresses(text.text))
-            keep(address, result);
-        result.warning = std::move(text.warning);
-        return result;
-    }
-
     // Plain text, and anything unrecognised: its bytes are the text.
     std::size_t got = *head;
     left -= std::min(left, got);
