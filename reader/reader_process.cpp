@@ -138,6 +138,9 @@ std::unique_ptr<ReaderProcess> ReaderProcess::spawn(const ReaderProcess& spawner
     int status = 0;
     if (!hello || hello->pid == 0 || ::waitpid(static_cast<pid_t>(hello->pid), &status, WNOHANG) != 0) {
         ::close(ends[0]);
+        // A copy that came to this process is ended and reaped here, not left a zombie.
+        if (hello && hello->pid != 0 && ::kill(static_cast<pid_t>(hello->pid), SIGKILL) == 0)
+            ::waitpid(static_cast<pid_t>(hello->pid), nullptr, 0);
         if (error.empty())
             error = "The reader could not be started.";
         return nullptr;

@@ -27,10 +27,15 @@ bool serveSpawnRequests(int socket)
         // program (which made itself the reaper of its orphans) and is waited for as any reader.
         const pid_t middle = ::fork();
         if (middle == 0) {
+            const pid_t middleProcess = ::getpid();
             const pid_t copy = ::fork();
             if (copy == 0) {
                 ::dup2(fd, socket);
                 ::close(fd);
+                // Not the program's to wait for until the middle process has ended: it says hello
+                // only then, so that the program can wait for it from the first.
+                while (::getppid() == middleProcess)
+                    ::usleep(100);
                 return true;
             }
             ::_exit(copy < 0 ? 1 : 0);
