@@ -18,7 +18,6 @@ namespace {
 using namespace reader;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPollMilliseconds = 100;
 // Smaller archives are read faster by one reader than shared out.
 constexpr std::uint64_t kShareFrom = std::uint64_t {4} << 20;
 constexpr unsigned kMostShares = 4;

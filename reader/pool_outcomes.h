@@ -14,6 +14,10 @@
 
 namespace tessaly::reader {
 
+// How often a waiting load looks at its cancel flag and its reader's deadlines: Cancel returns
+// well within a second.
+inline constexpr int kPollMilliseconds = 100;
+
 inline DocumentText cancelledLoad()
 {
     DocumentText result = documentFailure(kLoadCancelledError);

@@ -26,8 +26,6 @@ namespace {
 using namespace reader;
 using Clock = std::chrono::steady_clock;
 
-// How often a waiting load looks at its cancel flag: Cancel returns well within a second.
-constexpr int kPollMilliseconds = 100;
 // The format is told from the start of a file; every signature lies within this many bytes.
 constexpr std::size_t kFormatSample = 64 * 1024;
 

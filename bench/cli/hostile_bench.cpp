@@ -98,21 +98,6 @@ std::string longSubjectMail()
         + mailAttachment("bomb.png", pixelBombPng()) + "--part--\n";
 }
 
-std::string wrongBoundariesMail()
-{
-    std::string nested = "From: ann@example.org\nTo: bob@example.org\nMIME-Version: 1.0\n"
-                         "Content-Type: multipart/mixed; boundary=\"declared0\"\n\n";
-    for (int level = 0; level < 32; ++level)
-        nested += "--wrong" + std::to_string(level) + "\nContent-Type: multipart/mixed; boundary=\"declared"
-            + std::to_string(level + 1) + "\"\n\n";
-    nested += "--leaf\nContent-Type: text/plain\n\n";
-    for (int line = 0; line < 100'000; ++line)
-        nested += "a line of the innermost part, from dora@example.org\n";
-    for (int level = 31; level >= 0; --level)
-        nested += "--wrong" + std::to_string(level) + "--\n";
-    return nested;
-}
-
 std::string bombedMailbox()
 {
     const std::string bomb = nestedZipBomb(std::string(std::size_t {64} << 20, '\0'));
@@ -172,15 +157,6 @@ std::string textBomb()
     return nestedZipBomb(lines);
 }
 
-std::string oversizedJpeg()
-{
-    std::string jpeg = fixture("scans/note-noisy.jpg");
-    const std::size_t frame = jpeg.find("\xff\xc0");
-    if (frame != std::string::npos)
-        jpeg.replace(frame + 5, 4, std::string("\x3e\x80\x3e\x80", 4)); // 16,000 x 16,000
-    return jpeg;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -209,7 +185,8 @@ int main(int argc, char* argv[])
     };
     const HostileCase cases[] = {
         {"pixel-bomb.png", Kind::Picture, pixelBombPng},
-        {"oversized.jpg", Kind::Picture, oversizedJpeg},
+        {"oversized.jpg", Kind::Picture,
+            [] { return jpegClaimingSixteenThousandSquare(fixture("scans/note-noisy.jpg")); }},
         {"looping.tif", Kind::Picture, [] { return loopingTiff(fixture("scans/two-pages.tif")); }},
         {"ten-thousand-pages.tif", Kind::Picture, manyPageTiff},
         {"long-subject.eml", Kind::Document, longSubjectMail},

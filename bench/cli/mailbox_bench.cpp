@@ -10,6 +10,7 @@
 // peak on a one-message mailbox plus three times the input and the text it produces; no slower
 // than before. The 4 GiB memory limit lets a build that holds the whole text finish.
 #include "bench/command_timing.h"
+#include "tests/support/hostile_documents.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,25 +34,6 @@ namespace {
 using namespace tessaly::bench;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string base64(std::string_view bytes)
-{
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const auto byte = [&](std::size_t k) {
-            return k < bytes.size() ? static_cast<unsigned>(static_cast<unsigned char>(bytes[k])) : 0u;
-        };
-        const unsigned triple = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
-        out += kAlphabet[(triple >> 18) & 63];
-        out += kAlphabet[(triple >> 12) & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[(triple >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[triple & 63] : '=';
-        if (i % 57 == 54)
-            out += '\n';
-    }
-    return out + '\n';
-}
 
 struct Mailbox {
     std::uint64_t bytes = 0;
@@ -83,7 +65,7 @@ Mailbox writeMailbox(const fs::path& path, int messages)
             + "\nDate: Mon, 7 Oct 2024 10:00:00 +0200\nMessage-ID: <m" + id
             + "@example.com>\nMIME-Version: 1.0\nContent-Type: text/plain; charset=utf-8\n"
               "Content-Transfer-Encoding: base64\n\n"
-            + base64(body) + "\n";
+            + tessaly::testing::base64(body) + "\n";
         out.write(message.data(), static_cast<std::streamsize>(message.size()));
         box.bytes += message.size();
         box.decodedBytes += body.size();

@@ -125,10 +125,8 @@ TEST(HostilePictures, APixelBombIsRefusedFromItsHeader)
 // larger than the budget, and its data runs out long before its rows.
 TEST(HostilePictures, AJpegPastThePixelBudgetIsReadSmallerAndSaysSo)
 {
-    std::string jpeg = scan("note-noisy.jpg");
-    const std::size_t frame = jpeg.find("\xff\xc0");
-    ASSERT_NE(frame, std::string::npos);
-    jpeg.replace(frame + 5, 4, std::string("\x3e\x80\x3e\x80", 4));
+    const std::string jpeg = testing::jpegClaimingSixteenThousandSquare(scan("note-noisy.jpg"));
+    ASSERT_FALSE(jpeg.empty()) << "the fixture has a baseline frame header";
     TemporaryFolder folder;
     const std::string path = folder.write("huge.jpg", jpeg);
     const Outcome run = runExtract({path});
@@ -189,16 +187,7 @@ TEST(HostileMail, HeadersPartsAndAttachmentsAreReadWithinBudgets)
         + subject + "\n\nwrite to carl@example.org\n--part--\n";
 
     // 32 multiparts within each other, none of whose delimiters matches its declared boundary.
-    std::string nested = "From: ann@example.org\nTo: bob@example.org\nMIME-Version: 1.0\n"
-                         "Content-Type: multipart/mixed; boundary=\"declared0\"\n\n";
-    for (int level = 0; level < 32; ++level)
-        nested += "--wrong" + std::to_string(level) + "\nContent-Type: multipart/mixed; boundary=\"declared"
-            + std::to_string(level + 1) + "\"\n\n";
-    nested += "--leaf\nContent-Type: text/plain\n\n";
-    for (int line = 0; line < 100'000; ++line)
-        nested += "a line of the innermost part, from dora@example.org\n";
-    for (int level = 31; level >= 0; --level)
-        nested += "--wrong" + std::to_string(level) + "--\n";
+    const std::string nested = testing::wrongBoundariesMail();
 
     struct Case {
         const char* name;

@@ -130,6 +130,34 @@ inline std::string mailAttachment(
         + "\"\nContent-Transfer-Encoding: base64\n\n" + base64(bytes);
 }
 
+// A mail of 32 multiparts within each other, none of whose delimiters matches its declared boundary,
+// around 100,000 lines that name dora@example.org.
+inline std::string wrongBoundariesMail()
+{
+    std::string nested = "From: ann@example.org\nTo: bob@example.org\nMIME-Version: 1.0\n"
+                         "Content-Type: multipart/mixed; boundary=\"declared0\"\n\n";
+    for (int level = 0; level < 32; ++level)
+        nested += "--wrong" + std::to_string(level) + "\nContent-Type: multipart/mixed; boundary=\"declared"
+            + std::to_string(level + 1) + "\"\n\n";
+    nested += "--leaf\nContent-Type: text/plain\n\n";
+    for (int line = 0; line < 100'000; ++line)
+        nested += "a line of the innermost part, from dora@example.org\n";
+    for (int level = 31; level >= 0; --level)
+        nested += "--wrong" + std::to_string(level) + "--\n";
+    return nested;
+}
+
+// `jpeg` with its frame header made to claim 16,000 x 16,000 pixels; empty when it has no
+// baseline frame header.
+inline std::string jpegClaimingSixteenThousandSquare(std::string jpeg)
+{
+    const std::size_t frame = jpeg.find("\xff\xc0");
+    if (frame == std::string::npos)
+        return {};
+    jpeg.replace(frame + 5, 4, std::string("\x3e\x80\x3e\x80", 4));
+    return jpeg;
+}
+
 // A zip archive written with libarchive, its members named `names[i]` holding `contents(i)`.
 template<typename Contents> std::string zipArchive(const std::vector<std::string>& names, Contents contents)
 {
