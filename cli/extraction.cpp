@@ -205,7 +205,6 @@ int runExtraction(const Options& options)
     readerSettings.readers = std::min(threads, 4 * std::max(1u, std::thread::hardware_concurrency()));
     readerSettings.memoryBytes = options.memoryBytes;
     readerSettings.totalLimit = std::chrono::seconds(options.timeoutSeconds);
-    readerSettings.ocr = options.readByOcr;
     // A large zip archive is shared out among as many readers as -j allows, or as there are cores.
     readerSettings.archiveShares = static_cast<unsigned>(std::min<std::size_t>(
         options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency()), 64));

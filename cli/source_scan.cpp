@@ -166,7 +166,7 @@ SourceResult SourceScanner::scanSource(const Source& source, const std::atomic<b
         return failure(source.walkError);
     const std::string& path = source.path;
     if (source.standardInput)
-        return scanOpenFile(STDIN_FILENO, path, std::nullopt, stop);
+        return scanOpenFile(STDIN_FILENO, std::nullopt, stop);
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
         return failure(describeFileError(errno));
@@ -183,13 +183,13 @@ SourceResult SourceScanner::scanSource(const Source& source, const std::atomic<b
         if (info.st_size >= kSequentialHint)
             ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-    return scanOpenFile(file.get(), path, fileSize, stop);
+    return scanOpenFile(file.get(), fileSize, stop);
 }
 
 // A regular file is read up to the size it had when it was opened: most documents are read
 // in one call, without a second one to meet the end.
 SourceResult SourceScanner::scanOpenFile(
-    int fd, const std::string& path, std::optional<std::size_t> fileSize, const std::atomic<bool>& stop)
+    int fd, std::optional<std::size_t> fileSize, const std::atomic<bool>& stop)
 {
     const bool regularFile = fileSize.has_value();
     std::size_t left = fileSize.value_or(static_cast<std::size_t>(-1));
@@ -215,9 +215,7 @@ SourceResult SourceScanner::scanOpenFile(
         PartScan parts(*this, result);
         DocumentText text;
         if (rules_.readers == nullptr) {
-            text = regularFile && !looksPacked(headBytes)
-                ? loadDocumentText(path, options, parts)
-                : streamDocumentText(fd, std::string(headBytes), options, parts);
+            text = documentFailure("No reader was given for this document.");
         } else if (regularFile) {
             // Unpacking is parsing: a reader does it, and hands back each member's text by name.
             text = rules_.readers->readParts(fd, options, parts);

@@ -30,7 +30,8 @@ struct ScanRules {
     // Repeats are dropped once a document turns out long, for a caller that drops them too.
     bool dropRepeatsOfLongDocuments = false;
     bool readByOcr = true; // pictures and PDF pages without text are read by OCR
-    // Documents that need a parser are read in these confined readers; null: in this process.
+    // Documents that need a parser are read in these confined readers, never in this process:
+    // without them such a document fails, and only plain text is read.
     ReaderPool* readers = nullptr;
     bool readArchives = true; // archives and compressed files are read member by member
     UnpackLimits unpackLimits;
@@ -71,8 +72,7 @@ private:
     class PartScan;
     void keep(std::string_view address, SourceResult& result);
     SourceResult scanSource(const Source& source, const std::atomic<bool>& stop);
-    SourceResult scanOpenFile(
-        int fd, const std::string& path, std::optional<std::size_t> fileSize, const std::atomic<bool>& stop);
+    SourceResult scanOpenFile(int fd, std::optional<std::size_t> fileSize, const std::atomic<bool>& stop);
     std::string part_; // the member being read, with nameParts
     const HandOver* handOver_ = nullptr;
     const AddressSink* sink_ = nullptr;

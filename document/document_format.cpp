@@ -1,9 +1,9 @@
 #include "document/document_format.h"
 
-#include "document/mail/mbox_text.h"
-#include "document/mail/mime_message_text.h"
+#include "document/archive/packed_kind.h"
+#include "document/mail/mail_signature.h"
 #include "document/text_encoding.h"
-#include "document/web/html_text.h"
+#include "document/web/html_signature.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -97,6 +97,11 @@ DocumentFormat detectDocumentFormat(std::string_view bytes)
     if (looksLikeHtml(content))
         return DocumentFormat::Html;
     return DocumentFormat::PlainText;
+}
+
+bool looksPacked(std::string_view head)
+{
+    return packedKind(head) != PackedKind::None;
 }
 
 } // namespace tessaly

@@ -22,4 +22,8 @@ enum class DocumentFormat {
 // Recognises the format by the file's signature, never by its name.
 DocumentFormat detectDocumentFormat(std::string_view bytes);
 
+// Whether a file starting with `head` is a compressed file or an archive that is read member by
+// member: zip archives that are not office packages are told only from the whole file.
+bool looksPacked(std::string_view head);
+
 } // namespace tessaly

@@ -3,6 +3,7 @@
 #include "document/archive/archive_reader.h"
 #include "document/document_format.h"
 #include "document/file_reader.h"
+#include "document/mail/mail_signature.h"
 #include "document/mail/mbox_text.h"
 #include "document/mail/mime_message_text.h"
 #include "document/ocr/picture_text.h"
@@ -12,6 +13,7 @@
 #include "document/reader_text.h"
 #include "document/rtf/rtf_to_text.h"
 #include "document/text_encoding.h"
+#include "document/web/html_signature.h"
 #include "document/web/html_text.h"
 
 #include <algorithm>
@@ -33,15 +35,6 @@ DocumentText success(std::string text)
     result.ok = true;
     result.text = std::move(text);
     return result;
-}
-
-// Plain text, HTML and anything unrecognised: the bytes as they are, without a UTF-8 byte-order mark.
-// The file's own buffer becomes the text, so nothing is copied.
-DocumentText plainText(std::string bytes)
-{
-    if (std::string_view(bytes).starts_with(kUtf8Bom))
-        bytes.erase(0, kUtf8Bom.size());
-    return success(std::move(bytes));
 }
 
 constexpr const char* kPasswordProtectedError = "The document is protected by a password.";
@@ -239,7 +232,7 @@ std::optional<DocumentText> convert(
         DocumentText pdf = pdfToText(bytes, options);
         // A header found after other bytes may be a plain file that only mentions it.
         if (!pdf.ok && !std::string_view(bytes).starts_with("%PDF-"))
-            return plainText(std::move(bytes));
+            return plainDocumentText(std::move(bytes));
         return pdf;
     }
     case DocumentFormat::CompoundFile:
@@ -269,13 +262,13 @@ std::optional<DocumentText> convert(
     }
     // The file's bytes stay the scan's text as they are; what decoding reveals follows them.
     case DocumentFormat::MailMessage:
-        return withReaderText(plainText(std::move(bytes)).text, options.maxDecodedText,
+        return withReaderText(plainDocumentText(std::move(bytes)).text, options.maxDecodedText,
             [&](std::string_view message, ReaderText& out) { appendMessageText(message, attached, out); });
     case DocumentFormat::Mailbox:
-        return withReaderText(plainText(std::move(bytes)).text, options.maxDecodedText,
+        return withReaderText(plainDocumentText(std::move(bytes)).text, options.maxDecodedText,
             [&](std::string_view mailbox, ReaderText& out) { appendMailboxText(mailbox, attached, out); });
     case DocumentFormat::Html:
-        return withReaderText(plainText(std::move(bytes)).text, options.maxDecodedText,
+        return withReaderText(plainDocumentText(std::move(bytes)).text, options.maxDecodedText,
             [](std::string_view page, ReaderText& out) {
                 // A page larger than the room left gives more text than fits, or more than the parser takes.
                 if (page.size() > out.room())
@@ -288,7 +281,7 @@ std::optional<DocumentText> convert(
     case DocumentFormat::PlainText:
         break;
     }
-    return plainText(std::move(bytes));
+    return plainDocumentText(std::move(bytes));
 }
 
 // A load's parts gathered into one text, with a line break between parts so that no address runs
@@ -569,7 +562,7 @@ DocumentText readIntoSink(std::string bytes, const LoadOptions& options, Documen
             return std::move(*packed);
         if (laterShare)
             return success({});
-        text = plainText(std::move(bytes)); // not what its start said: read as it is
+        text = plainDocumentText(std::move(bytes)); // not what its start said: read as it is
     }
     if (!text) {
         UnpackBudget budget(options.unpackLimits);
@@ -598,11 +591,6 @@ DocumentText guarded(const std::function<DocumentText()>& load)
 }
 
 } // namespace
-
-bool looksPacked(std::string_view head)
-{
-    return packedKind(head) != PackedKind::None;
-}
 
 DocumentText loadDocumentText(const std::string& path, const LoadOptions& options)
 {

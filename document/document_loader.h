@@ -43,10 +43,6 @@ DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options
 // `sink` a block at a time, so that memory stays bounded whatever their size.
 DocumentText streamDocumentText(int fd, std::string head, const LoadOptions& options, DocumentTextSink& sink);
 
-// Whether a file starting with `head` is a compressed file or an archive that is read member by
-// member: zip archives that are not office packages are told only from the whole file.
-bool looksPacked(std::string_view head);
-
 inline constexpr const char* kDecodedTextTooLargeWarning
     = "The document's decoded text is larger than 1 GiB. Its own text was read whole, its decoded text "
       "(mail parts, attachments, web page text) only up to 1 GiB.";

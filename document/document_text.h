@@ -1,6 +1,9 @@
 #pragma once
 
+#include "document/text_encoding.h"
+
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tessaly {
@@ -21,6 +24,18 @@ inline DocumentText documentFailure(std::string reason)
 {
     DocumentText result;
     result.error = std::move(reason);
+    return result;
+}
+
+// Plain text, HTML and anything unrecognised: the bytes as they are, without a UTF-8 byte-order
+// mark. The file's own buffer becomes the text, so nothing is copied.
+inline DocumentText plainDocumentText(std::string bytes)
+{
+    if (std::string_view(bytes).starts_with(kUtf8Bom))
+        bytes.erase(0, kUtf8Bom.size());
+    DocumentText result;
+    result.ok = true;
+    result.text = std::move(bytes);
     return result;
 }
 

@@ -7,6 +7,7 @@
 // limits, make sockets or connections, start programs, trace or signal other processes.
 #include "reader/confinement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -22,13 +23,17 @@
 namespace tessaly::reader {
 namespace {
 
-// The folders a reader may read below, nothing else: OCR's language data, the character-set
-// modules iconv loads for a mail's charset, and what rendering a PDF page for OCR may look up.
+// The folders a reader may read below, nothing else: OCR's language data, the system's libraries
+// (the OCR libraries are loaded when a reader first meets a scan, and iconv loads its character-set
+// modules for a mail's charset), and what rendering a PDF page for OCR may look up.
 constexpr const char* kReadableFolders[] = {
-    "/usr/share/tesseract-ocr", "/usr/share/tessdata", "/usr/lib/" TESSALY_LIBRARY_ARCHITECTURE "/gconv",
-    "/usr/share/poppler", "/usr/share/fonts", "/etc/fonts", "/var/cache/fontconfig",
+    "/usr/share/tesseract-ocr", "/usr/share/tessdata", "/usr/lib/" TESSALY_LIBRARY_ARCHITECTURE,
+    "/lib/" TESSALY_LIBRARY_ARCHITECTURE, "/usr/share/poppler", "/usr/share/fonts", "/etc/fonts",
+    "/var/cache/fontconfig",
     "/sys/devices/system/cpu", // the number of cores, for the OCR threads
 };
+// Single files a reader may read: where the dynamic loader finds a library by name.
+constexpr const char* kReadableFiles[] = {"/etc/ld.so.cache"};
 
 // Opening flags that would write, create or truncate: any of them refuses an open. O_TMPFILE
 // holds O_DIRECTORY, which listing a folder needs: only its own bit counts.
@@ -122,7 +127,7 @@ constexpr __u64 kNetBindAndConnectTcp = (1ULL << 0) | (1ULL << 1); // ABI 4
 constexpr __u64 kScopeAbstractSocketsAndSignals = (1ULL << 0) | (1ULL << 1); // ABI 6
 
 // Handles every access the kernel knows of, so that whatever no rule grants is refused, and
-// grants reading below the folders of kReadableFolders.
+// grants reading below the folders of kReadableFolders and the files of kReadableFiles.
 bool restrictWithLandlock(int abi, std::string& error)
 {
     RulesetAttributes attributes;
@@ -147,20 +152,25 @@ bool restrictWithLandlock(int abi, std::string& error)
         error = std::string("Landlock refused the rules: ") + std::strerror(errno);
         return false;
     }
-    for (const char* folder : kReadableFolders) {
-        const int fd = ::open(folder, O_PATH | O_CLOEXEC | O_DIRECTORY);
+    const auto allowReading = [&](const char* path, bool folder) {
+        const int fd = ::open(path, O_PATH | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
         if (fd < 0)
-            continue; // not installed here
+            return true; // not installed here
         landlock_path_beneath_attr rule {};
-        rule.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+        rule.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | (folder ? LANDLOCK_ACCESS_FS_READ_DIR : 0);
         rule.parent_fd = fd;
         const long added = ::syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
         ::close(fd);
-        if (added != 0) {
-            error = std::string("Landlock refused a folder: ") + std::strerror(errno);
-            ::close(ruleset);
-            return false;
-        }
+        if (added != 0)
+            error = std::string("Landlock refused a path: ") + std::strerror(errno);
+        return added == 0;
+    };
+    const bool granted = std::ranges::all_of(kReadableFolders, [&](const char* path) {
+        return allowReading(path, true);
+    }) && std::ranges::all_of(kReadableFiles, [&](const char* path) { return allowReading(path, false); });
+    if (!granted) {
+        ::close(ruleset);
+        return false;
     }
     const long restricted = ::syscall(SYS_landlock_restrict_self, ruleset, 0);
     ::close(ruleset);

@@ -58,7 +58,6 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
 
     ConfinementSettings settings;
-    bool ocr = false;
     bool spawner = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -66,8 +65,6 @@ int main(int argc, char* argv[])
             settings.addressSpace = number(argument.substr(9));
         else if (argument.starts_with("--cpu="))
             settings.cpuSeconds = number(argument.substr(6));
-        else if (argument == "--ocr")
-            ocr = true;
         else if (argument == "--spawner")
             spawner = true;
     }
@@ -77,7 +74,7 @@ int main(int argc, char* argv[])
 #endif
     settings.landlock = std::getenv("TESSALY_READER_WITHOUT_LANDLOCK") == nullptr;
 
-    warmUpLibraries(ocr);
+    warmUpLibraries();
     if (spawner) {
         // Ready to copy itself; each copy goes on below, confines itself and says hello. The
         // copier reads no document; it only gives up the means to gain privileges.

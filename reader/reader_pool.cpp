@@ -87,7 +87,6 @@ ReaderPool::ReaderPool(ReaderPoolSettings settings)
     launch_.program = settings_.program.empty() ? readerProgramPath() : settings_.program;
     launch_.memoryBytes = settings_.memoryBytes;
     launch_.cpuSeconds = settings_.cpuSeconds;
-    launch_.ocr = settings_.ocr;
     // Counted once: asking costs system calls for every document.
     const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
     helperThreads_ = std::max(cores / std::max(settings_.readers, 1u), 1u) - 1;
@@ -337,12 +336,14 @@ DocumentText ReaderPool::readFile(
     const ssize_t got = ::pread(file.get(), head, sizeof(head), 0);
     if (got < 0)
         return documentFailure(describeFileError(errno));
-    if (detectDocumentFormat(std::string_view(head, static_cast<std::size_t>(got)))
-        == DocumentFormat::PlainText) {
+    // A compressed file or an archive is parsed, so a reader unpacks it.
+    const std::string_view headBytes(head, static_cast<std::size_t>(got));
+    if (detectDocumentFormat(headBytes) == DocumentFormat::PlainText
+        && !(options.readArchives && looksPacked(headBytes))) {
         FileBytes bytes = readOpenRegularFile(file.get());
         if (!bytes.ok)
             return documentFailure(std::move(bytes.error));
-        return documentTextFromBytes(std::move(bytes.bytes), options);
+        return plainDocumentText(std::move(bytes.bytes));
     }
     return read(file.get(), options, progress);
 }

@@ -29,7 +29,6 @@ struct ReaderPoolSettings {
     std::chrono::milliseconds totalLimit {0};
     // Each reader's CPU time backstop; a reader is replaced once it has used half of it.
     std::uint64_t cpuSeconds = 3600;
-    bool ocr = true; // the readers load the OCR libraries before they are confined
     std::string program; // empty: readerProgramPath()
     // Readers are started as copies of one that loaded the libraries, which costs a program that
     // starts several a fork each instead of a start. It makes the program the reaper of its

@@ -94,8 +94,6 @@ std::unique_ptr<ReaderProcess> ReaderProcess::start(const ReaderLaunch& launch, 
     }
     std::vector<std::string> arguments {launch.program, "--memory=" + std::to_string(launch.memoryBytes),
         "--cpu=" + std::to_string(launch.cpuSeconds)};
-    if (launch.ocr)
-        arguments.emplace_back("--ocr");
     if (launch.spawner)
         arguments.emplace_back("--spawner");
     std::vector<char*> argv;

@@ -13,7 +13,6 @@ struct ReaderLaunch {
     std::string program; // the tessaly-reader executable
     std::uint64_t memoryBytes = 0; // its address space; 0: unbounded
     std::uint64_t cpuSeconds = 0; // its CPU time backstop; 0: none
-    bool ocr = true; // it loads the OCR libraries before it is confined
     bool spawner = false; // it reads nothing, and starts readers as copies of itself
 };
 

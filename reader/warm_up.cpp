@@ -1,7 +1,6 @@
 #include "reader/warm_up.h"
 
 #include "document/document_loader.h"
-#include "document/ocr/ocr_library.h"
 
 #include <string>
 
@@ -19,14 +18,12 @@ constexpr const char* kSamples[] = {
 
 } // namespace
 
-void warmUpLibraries(bool ocr)
+void warmUpLibraries()
 {
     LoadOptions options;
     options.readByOcr = false;
     for (const char* sample : kSamples)
         documentTextFromBytes(sample, options);
-    if (ocr)
-        ocrLibrary();
 }
 
 } // namespace tessaly::reader

@@ -99,7 +99,6 @@ int main(int argc, char* argv[])
     options.readByOcr = false;
     tessaly::ReaderPoolSettings settings;
     settings.readers = std::max(std::thread::hardware_concurrency(), 1u);
-    settings.ocr = false;
     tessaly::ReaderPool pool(settings);
     pool.readFile(files.front(), options); // starts a reader: a run's one-time cost is not the point
 

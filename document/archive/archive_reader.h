@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/archive/packed_kind.h"
 #include "document/unpack_budget.h"
 
 #include <functional>
@@ -16,15 +17,6 @@ struct ArchiveInput {
     std::string_view bytes;
     std::function<std::string_view()> more;
 };
-
-// What the start of a file says of it.
-enum class PackedKind {
-    None,
-    CompressedStream, // gzip, bzip2, xz, lzip, zstd, compress: one document, unpacked as it is read
-    StreamedArchive, // tar, cpio, ar: read from start to end
-    WholeArchive, // 7z, ISO 9660 (and zip, which the caller tells apart from office packages): read whole
-};
-PackedKind packedKind(std::string_view head);
 
 // One member, read as it is unpacked.
 class ArchiveMember {

@@ -1,5 +1,6 @@
 #include "document/mail/header_budget.h"
 
+#include "document/mail/mail_signature.h"
 #include "document/mail/mime_message_text.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #include "document/mail/mbox_text.h"
 
+#include "document/mail/mail_signature.h"
+
 #include <cstring>
 #include <string>
 
@@ -60,14 +62,6 @@ void unquote(std::string_view message, std::string& out)
 }
 
 } // namespace
-
-bool looksLikeMailbox(std::string_view bytes)
-{
-    if (!bytes.starts_with("From "))
-        return false;
-    const std::size_t next = bytes.find('\n');
-    return next != std::string_view::npos && looksLikeMailMessage(bytes.substr(next + 1));
-}
 
 void appendMailboxText(std::string_view mailbox, const AttachedDocumentReader& readAttachment,
     ReaderText& out, const MailboxMessageRead& messageRead)

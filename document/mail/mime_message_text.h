@@ -10,13 +10,6 @@ namespace tessaly {
 // Reads the bytes of a document attached to a message into `out`, as the loader reads a file.
 using AttachedDocumentReader = std::function<void(std::string_view bytes, ReaderText& out)>;
 
-// Whether the bytes begin with the header of a mail message: header fields up to an empty line, among
-// them at least one that every mail carries.
-bool looksLikeMailMessage(std::string_view bytes);
-
-// Whether the line (without its line end) is a header field: a name of printable characters, a colon.
-bool isHeaderFieldLine(std::string_view line);
-
 // Appends the text a reader sees in the mail message (RFC 5322 and MIME) to `out`: its header fields
 // with encoded words decoded, then every text part decoded from its transfer encoding and converted
 // from its charset to UTF-8 (HTML parts reduced to their text, uuencoded blocks in plain parts

@@ -5,9 +5,6 @@
 
 namespace tessaly {
 
-// Whether the bytes are a web page: after blanks, markup that names an HTML element early on.
-bool looksLikeHtml(std::string_view bytes);
-
 enum class HtmlEncoding {
     Declared, // the page's own declaration, else UTF-8, and Latin-1 when the bytes are not UTF-8
     Utf8, // already converted: a declaration in the page is ignored

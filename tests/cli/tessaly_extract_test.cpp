@@ -385,13 +385,16 @@ TEST(TessalyExtract, ThreadsStayWithinWhatTheDocumentationSays)
 TEST(TessalyExtract, WithoutTheOcrLibraryAPictureFailsAndTheRestIsRead)
 {
     TemporaryFolder folder;
-    // An empty file under the engine's name is found first and cannot be loaded.
+    // An empty file under the engine's name is found first and cannot be loaded. Readers load the
+    // engine once confined, when Landlock would keep them from this folder: it is left out here.
     folder.write(TESSALY_TESSERACT_SONAME, "");
     const std::string text = folder.write("note.txt", "ann@example.com\n");
     const char* const saved = std::getenv("LD_LIBRARY_PATH");
     const std::string savedPath = saved != nullptr ? saved : "";
     ::setenv("LD_LIBRARY_PATH", folder.path().c_str(), 1);
+    ::setenv("TESSALY_READER_WITHOUT_LANDLOCK", "1", 1);
     const Outcome run = runExtract({testData("document/scans/card.png"), text});
+    ::unsetenv("TESSALY_READER_WITHOUT_LANDLOCK");
     if (saved != nullptr)
         ::setenv("LD_LIBRARY_PATH", savedPath.c_str(), 1);
     else

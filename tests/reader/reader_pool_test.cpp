@@ -71,7 +71,6 @@ protected:
         ReaderPoolSettings s;
         s.readers = readers;
         s.program = TESSALY_READER_PROGRAM;
-        s.ocr = false;
         return s;
     }
     // A document that makes the reader fail as `fault` says; its signature makes it a PDF.
@@ -210,6 +209,15 @@ TEST_F(ReaderPoolTest, MissingReaderProgramIsAClearFailure)
     const DocumentText text = pool.readFile(letter, {});
     EXPECT_FALSE(text.ok);
     EXPECT_NE(text.error.find("could not be started"), std::string::npos) << text.error;
+
+    // Plain text needs no reader. A compressed text is unpacked, which is parsing: only a reader
+    // does it, never the program.
+    const std::string note = folder.write("note.txt", "ann@example.org\n");
+    EXPECT_EQ(pool.readFile(note, {}).text, "ann@example.org\n");
+    ASSERT_EQ(std::system(("gzip -k '" + note + "'").c_str()), 0);
+    const DocumentText packed = pool.readFile(note + ".gz", {});
+    EXPECT_FALSE(packed.ok);
+    EXPECT_NE(packed.error.find("could not be started"), std::string::npos) << packed.error;
 }
 
 // Gathers the parts a load hands over, as "NAME=TEXT" lines.

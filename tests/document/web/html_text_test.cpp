@@ -1,4 +1,5 @@
 #include "document/text_encoding.h"
+#include "document/web/html_signature.h"
 #include "document/web/html_text.h"
 
 #include <gtest/gtest.h>
