@@ -132,6 +132,10 @@ ReaderPool::Reader ReaderPool::acquire(const LoadOptions& options, std::string& 
 
 ReaderPool::Reader ReaderPool::startReader(std::string& error)
 {
+    // The first reader is started as it is: a run of one document then waits for one start, not
+    // for the copier's start and a copy. The copier starts with the second.
+    if (settings_.copyWarmReader && !startedOne_.exchange(true))
+        return ReaderProcess::start(launch_, error);
     if (settings_.copyWarmReader) {
         std::lock_guard lock(spawnerMutex_);
         if (!spawner_ && !spawnerFailed_) {

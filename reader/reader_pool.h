@@ -3,6 +3,7 @@
 #include "document/document_loader.h"
 #include "reader/reader_process.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -105,6 +106,7 @@ private:
     std::mutex spawnerMutex_;
     Reader spawner_; // with copyWarmReader: the reader that readers are copies of
     bool spawnerFailed_ = false;
+    std::atomic<bool> startedOne_ {false}; // with copyWarmReader: the first reader, started without a copier
 };
 
 } // namespace tessaly

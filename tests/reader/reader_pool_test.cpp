@@ -305,8 +305,9 @@ TEST_F(ReaderPoolTest, AZipSharedAmongReadersReadsAsOneReaderReadsIt)
         "bomb.txt: reading stopped here: the unpacked size passed the limit of 16 MiB for one document");
 }
 
-// A program that starts several readers copies them from one that loaded the libraries: each copy
-// confines itself, is the program's child, and costs only its document when it fails.
+// A program that starts several readers copies all but the first from one that loaded the
+// libraries: each copy confines itself, is the program's child, and costs only its document when
+// it fails.
 TEST_F(ReaderPoolTest, CopiesOfAWarmReaderAreConfinedAndEndLikeAnyReader)
 {
     const auto status
@@ -317,6 +318,8 @@ TEST_F(ReaderPoolTest, CopiesOfAWarmReaderAreConfinedAndEndLikeAnyReader)
     copying.copyWarmReader = true;
     {
         ReaderPool pool(copying);
+        // The first reader, started as it is, is gone with its document; the rest are copies.
+        EXPECT_EQ(pool.readFile(faulty("crash"), {}).error, kReaderStoppedError);
         std::thread other([&] { EXPECT_TRUE(pool.readFile(letter, {}).ok); });
         EXPECT_TRUE(pool.readFile(letter, {}).ok);
         other.join();
