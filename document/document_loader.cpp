@@ -23,6 +23,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -540,6 +541,27 @@ std::optional<DocumentText> readPackedDocument(
     return result;
 }
 
+// The blocks of the regular file open at `fd`, read from `offset` to its end, each handed to
+// `take` until it returns false; the reason it could not be read, or empty.
+std::string readBlocks(
+    int fd, off_t offset, std::size_t blockSize, const std::function<bool(std::string_view)>& take)
+{
+    std::string block(blockSize, '\0');
+    while (true) {
+        const ssize_t got = ::pread(fd, block.data(), block.size(), offset);
+        if (got == 0)
+            return {};
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return describeFileError(errno);
+        }
+        offset += got;
+        if (!take(std::string_view(block.data(), static_cast<std::size_t>(got))))
+            return {};
+    }
+}
+
 // A document in memory, its text handed to `sink`.
 DocumentText readIntoSink(std::string bytes, const LoadOptions& options, DocumentTextSink& sink)
 {
@@ -653,6 +675,63 @@ DocumentText streamDocumentText(int fd, std::string head, const LoadOptions& opt
             head.append(block, static_cast<std::size_t>(got));
         }
         return readIntoSink(std::move(head), options, sink);
+    });
+}
+
+DocumentText streamMailboxFile(
+    int fd, const LoadOptions& options, DocumentTextSink& sink, std::size_t blockSize)
+{
+    return guarded([&] {
+        struct stat info { };
+        if (::fstat(fd, &info) != 0)
+            return documentFailure(describeFileError(errno));
+        char start[3];
+        const bool marked
+            = ::pread(fd, start, sizeof start, 0) == 3 && std::string_view(start, 3) == kUtf8Bom;
+        const off_t first = marked ? 3 : 0;
+        // The mailbox's own text, then each message's decoded text: the file is read twice, so
+        // that neither is held whole.
+        sink.beginPart({});
+        std::string trouble = readBlocks(fd, first, blockSize, [&](std::string_view block) {
+            sink.append(block);
+            return !options.cancelRequested();
+        });
+        if (!trouble.empty())
+            return documentFailure(std::move(trouble));
+        if (options.cancelRequested())
+            return cancelledLoad();
+        sink.append("\n");
+
+        UnpackBudget budget(options.unpackLimits);
+        budget.addPacked(static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
+        LoadOptions attachedOptions = options;
+        attachedOptions.progress = nullptr;
+        const AttachedDocumentReader attached = [&](std::string_view inner, ReaderText& out) {
+            appendAttachedDocument(inner, 1, attachedOptions, budget, out);
+        };
+        ReaderText reader(options.maxDecodedText);
+        std::string scratch;
+        bool stopped = false;
+        const MailboxMessages::MessageSeen read = [&](std::string_view message) {
+            if (stopped || reader.full())
+                return;
+            appendMailboxMessage(message, attached, reader, scratch);
+            reader.drain([&sink](std::string_view text) { sink.append(text); });
+            stopped = options.cancelRequested();
+        };
+        MailboxMessages messages;
+        trouble = readBlocks(fd, first, blockSize, [&](std::string_view block) {
+            messages.add(block, read);
+            return !stopped && !reader.full();
+        });
+        if (!trouble.empty())
+            return documentFailure(std::move(trouble));
+        messages.finish(read);
+        if (options.cancelRequested())
+            return cancelledLoad();
+        DocumentText result = success({});
+        result.warning = decodedTextWarning(reader);
+        return withUnpackingNote(std::move(result), budget);
     });
 }
 

@@ -42,6 +42,11 @@ DocumentText documentTextFromBytes(std::string bytes, const LoadOptions& options
 // `fd`. A compressed stream is unpacked once, as it is read, and its plain-text members reach
 // `sink` a block at a time, so that memory stays bounded whatever their size.
 DocumentText streamDocumentText(int fd, std::string head, const LoadOptions& options, DocumentTextSink& sink);
+// Reads the mailbox in the regular file open at `fd` as documentTextFromBytes would read it into
+// `sink`, from the file's start and without holding it: its own text a block at a time, then each
+// message's decoded text, holding one message at a time.
+DocumentText streamMailboxFile(
+    int fd, const LoadOptions& options, DocumentTextSink& sink, std::size_t blockSize = 1 << 20);
 
 inline constexpr const char* kDecodedTextTooLargeWarning
     = "The document's decoded text is larger than 1 GiB. Its own text was read whole, its decoded text "

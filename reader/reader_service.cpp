@@ -1,5 +1,6 @@
 #include "reader/reader_service.h"
 
+#include "document/document_format.h"
 #include "document/document_loader.h"
 #include "document/file_descriptor.h"
 #include "document/file_reader.h"
@@ -91,18 +92,17 @@ private:
     std::string text_; // a Text frame being filled
 };
 
+// Whether the regular file open at `fd` is a mailbox, which is read from the file as it goes.
+bool isMailbox(int fd)
+{
+    std::string head(64 * 1024, '\0');
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return detectDocumentFormat(head) == DocumentFormat::Mailbox;
+}
+
 DocumentText readDocument(int socket, int fd, const Request& request)
 {
-    FileBytes file = readOpenRegularFile(fd);
-    if (!file.ok)
-        return documentFailure(std::move(file.error));
-    // Worth a message only where reading took a while.
-    constexpr std::uint64_t kLargeDocument = std::uint64_t {1} << 20;
-    const std::uint64_t size = file.bytes.size();
-    if (size >= kLargeDocument)
-        sendFrame(socket, encode(Progress {ProgressKind::Bytes, size, size}));
-    actOnTestFault(file.bytes);
-
     LoadOptions options;
     options.readByOcr = request.readByOcr;
     options.maxDecodedText = request.maxDecodedText;
@@ -144,6 +144,24 @@ DocumentText readDocument(int socket, int fd, const Request& request)
             return std::min(grant->bytes, wanted);
         };
     }
+    // A mailbox sent on in parts is read a message at a time, never held whole: mailboxes grow
+    // larger than a reader's memory.
+    if (request.parts && request.shareCount <= 1 && isMailbox(fd)) {
+        PartFrames parts(socket);
+        DocumentText text = streamMailboxFile(fd, options, parts);
+        parts.flush();
+        return text;
+    }
+    FileBytes file = readOpenRegularFile(fd);
+    if (!file.ok)
+        return documentFailure(std::move(file.error));
+    // Worth a message only where reading took a while.
+    constexpr std::uint64_t kLargeDocument = std::uint64_t {1} << 20;
+    const std::uint64_t size = file.bytes.size();
+    if (size >= kLargeDocument)
+        sendFrame(socket, encode(Progress {ProgressKind::Bytes, size, size}));
+    actOnTestFault(file.bytes);
+
     DocumentText text;
     if (request.parts) {
         PartFrames parts(socket);

@@ -2,6 +2,7 @@
 
 #include "document/mail/mail_signature.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -63,6 +64,15 @@ void unquote(std::string_view message, std::string& out)
 
 } // namespace
 
+void appendMailboxMessage(std::string_view message, const AttachedDocumentReader& readAttachment,
+    ReaderText& out, std::string& scratch)
+{
+    const std::size_t headers = message.find('\n') + 1; // past the "From " line
+    unquote(message.substr(headers), scratch);
+    appendMessageText(scratch, readAttachment, out);
+    out.lineBreak();
+}
+
 void appendMailboxText(std::string_view mailbox, const AttachedDocumentReader& readAttachment,
     ReaderText& out, const MailboxMessageRead& messageRead)
 {
@@ -70,14 +80,84 @@ void appendMailboxText(std::string_view mailbox, const AttachedDocumentReader& r
     std::size_t start = startsMessage(mailbox, 0) ? 0 : nextMessage(mailbox, 0);
     while (start < mailbox.size() && !out.full()) {
         const std::size_t end = nextMessage(mailbox, start + 1);
-        const std::size_t headers = mailbox.find('\n', start) + 1; // past the "From " line
-        unquote(mailbox.substr(headers, end - headers), message);
-        appendMessageText(message, readAttachment, out);
-        out.lineBreak();
+        appendMailboxMessage(mailbox.substr(start, end - start), readAttachment, out, message);
         if (messageRead && !messageRead(out))
             break;
         start = end;
     }
+}
+
+void MailboxMessages::add(std::string_view block, const MessageSeen& message)
+{
+    pending_.append(block);
+    cut(false, message);
+}
+
+void MailboxMessages::finish(const MessageSeen& message)
+{
+    cut(true, message);
+    if (inMessage_ && !pending_.empty())
+        message(pending_);
+    pending_.clear();
+    inMessage_ = false;
+    searched_ = 0;
+}
+
+// A "From " line is judged as appendMailboxText judges it once it and the line after it are whole,
+// or the mailbox has ended.
+void MailboxMessages::cut(bool ended, const MessageSeen& message)
+{
+    const auto judged = [&](std::size_t at) {
+        const std::size_t lineEnd = pending_.find('\n', at);
+        return ended
+            || (lineEnd != std::string::npos && pending_.find('\n', lineEnd + 1) != std::string::npos);
+    };
+    if (!inMessage_) {
+        // What comes before the first message is no message.
+        if (!judged(0))
+            return;
+        if (!startsMessage(pending_, 0)) {
+            const std::size_t first = nextJudgedMessage(ended);
+            if (first == std::string::npos)
+                return;
+            pending_.erase(0, first);
+        }
+        inMessage_ = true;
+        searched_ = 0;
+    }
+    for (std::size_t next = nextJudgedMessage(ended); next != std::string::npos;
+         next = nextJudgedMessage(ended)) {
+        message(std::string_view(pending_).substr(0, next));
+        pending_.erase(0, next);
+    }
+}
+
+// The start of the first message after the start of `pending_` whose "From " line can be judged
+// yet; npos when none is seen, `searched_` then marking where to go on once more is read.
+std::size_t MailboxMessages::nextJudgedMessage(bool ended)
+{
+    std::size_t from = std::max<std::size_t>(searched_, 1);
+    while (from < pending_.size()) {
+        const void* found = ::memmem(pending_.data() + from, pending_.size() - from, "\nFrom ", 6);
+        if (found == nullptr)
+            break;
+        const std::size_t at
+            = static_cast<std::size_t>(static_cast<const char*>(found) - pending_.data()) + 1;
+        const std::size_t lineEnd = pending_.find('\n', at);
+        if (!ended
+            && (lineEnd == std::string::npos || pending_.find('\n', lineEnd + 1) == std::string::npos)) {
+            searched_ = at - 1;
+            return std::string::npos;
+        }
+        if (startsMessage(pending_, at)) {
+            searched_ = 0;
+            return at;
+        }
+        from = at;
+    }
+    // "\nFrom" may be cut by the block's end: the last five bytes are searched again.
+    searched_ = pending_.size() > 5 ? pending_.size() - 5 : 0;
+    return std::string::npos;
 }
 
 } // namespace tessaly

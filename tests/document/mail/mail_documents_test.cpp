@@ -1,6 +1,7 @@
 #include "document/archive_builder.h"
 #include "document/document_fixtures.h"
 #include "document/document_loader.h"
+#include "document/file_descriptor.h"
 #include "document/mail/header_budget.h"
 #include "engine/address_recognizer.h"
 
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tessaly {
@@ -216,6 +219,17 @@ public:
     std::vector<std::string> pieces;
 };
 
+std::string crlf(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
 // A mailbox read into a sink gives a whole load's text in the same order, but message by message:
 // its own text, then each message's decoded text as soon as the message is read, so that the
 // decoded text of the whole mailbox is never held.
@@ -243,6 +257,15 @@ TEST(MailAndWebDocuments, AMailboxIsHandedOnMessageByMessageInTheOrderOfItsWhole
         // Cut in a later message, and at its very end: the messages handed on count to the limit.
         {"past its decoded limit", fixture, decodedSize / 2, 0},
         {"one byte short of its decoded text", fixture, decodedSize - 1, 0},
+        {"with a From line that starts no message",
+            fixture + "From here on, all goes to erin@example.org.\nthanks\n", LoadOptions {}.maxDecodedText,
+            0},
+        {"ending without a line break",
+            troubled
+                + "From z@example.org Tue Oct  8 09:00:00 2024\nFrom: z@example.org\nSubject: q\n\nask "
+                  "q@example.org",
+            LoadOptions {}.maxDecodedText, 0},
+        {"with CRLF line ends", crlf(troubled), LoadOptions {}.maxDecodedText, 0},
     };
     for (const Case& c : cases) {
         LoadOptions options;
@@ -258,6 +281,17 @@ TEST(MailAndWebDocuments, AMailboxIsHandedOnMessageByMessageInTheOrderOfItsWhole
         EXPECT_EQ(sink.parts, std::vector<std::string> {""}) << c.what;
         if (c.messages > 0) {
             EXPECT_EQ(sink.pieces.size(), 2 + c.messages) << c.what; // own text, its line end, messages
+        }
+        // Read from its file, a block at a time, a "From " line cut anywhere.
+        const FileDescriptor file(::memfd_create("mailbox", MFD_CLOEXEC));
+        ASSERT_EQ(::write(file.get(), c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+        for (const std::size_t block :
+            {std::size_t {1}, std::size_t {7}, std::size_t {4096}, std::size_t {1} << 20}) {
+            RecordingSink read;
+            const DocumentText fromFile = streamMailboxFile(file.get(), options, read, block);
+            ASSERT_TRUE(fromFile.ok) << c.what << ", blocks of " << block;
+            EXPECT_EQ(read.text, "\n" + whole.text) << c.what << ", blocks of " << block;
+            EXPECT_EQ(fromFile.warning, whole.warning) << c.what << ", blocks of " << block;
         }
     }
     EXPECT_FALSE(documentTextFromBytes(troubled).warning.empty());
