@@ -52,7 +52,7 @@ web=("$document/web/html_text.cpp" "$document/web/style/css_declarations.cpp" "$
      "$document/web/style/css_selector.cpp" "$document/web/style/css_syntax.cpp" "$document/text_encoding.cpp")
 build mime_message_fuzzer $(pkg-config --cflags --libs gmime-3.0 libxml-2.0) -- \
   "$root/tests/fuzz/mime_message_fuzzer.cpp" "$document/mail/mime_message_text.cpp" "$document/mail/mbox_text.cpp" \
-  "$document/mail/header_budget.cpp" \
+  "$document/mail/header_budget.cpp" "$document/mail/mail_signature.cpp" \
   "${web[@]}"
 build html_text_fuzzer $(pkg-config --cflags --libs libxml-2.0) -- "$root/tests/fuzz/html_text_fuzzer.cpp" \
   "${web[@]}"
@@ -72,7 +72,7 @@ build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp) $(pkg-config --c
   "$document/ocr/page_preparation.cpp" "$document/page_text.cpp" "$document/text_encoding.cpp"
 
 build archive_reader_fuzzer $(pkg-config --cflags --libs libarchive) -- "$root/tests/fuzz/archive_reader_fuzzer.cpp" \
-  "$document/archive/archive_reader.cpp" "$document/archive/member_name.cpp"
+  "$document/archive/archive_reader.cpp" "$document/archive/member_name.cpp" "$document/archive/packed_kind.cpp"
 # Its seeds: the text fixtures packed by the usual tools, made afresh each run.
 seeds="$out/archive-seeds"
 rm -rf "$seeds" && mkdir -p "$seeds"
