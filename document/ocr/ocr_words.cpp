@@ -1,5 +1,6 @@
 #include "document/ocr/ocr_words.h"
 
+#include "document/ocr/address_rereading.h"
 #include "document/page_text.h"
 
 #include <algorithm>
@@ -158,6 +159,7 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
         case Wrap::Join: {
             last.text = lastText + next.text;
             last.confidence = std::min(last.confidence, next.confidence);
+            last.boxes.insert(last.boxes.end(), next.boxes.begin(), next.boxes.end());
             std::vector<OcrWord>& rest = lines[i + 1].words;
             rest.erase(rest.begin());
             // The "@" and domain OCR split off the joined word come along.
@@ -283,7 +285,7 @@ bool startsLikeAPart(std::string_view address)
 }
 
 // Leaves out each address of the line that OCR doubts, with the words split off beside its "@".
-void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure)
+void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAgain& readAgain)
 {
     std::vector<bool> dropped(words.size(), false);
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -314,7 +316,8 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure)
             [](const OcrWord& word) { return holdsAt(word.text); });
         if (!oneWord && !holdsSpacedAddress(join()))
             continue;
-        const bool mended = mendCapitals(words, first, last, join());
+        const std::string asRead = join();
+        const bool mended = mendCapitals(words, first, last, asRead);
         const std::string address = join();
         // OCR splits a name from the digits that end it ("villalobos 14@", "dahl1 5@"): an address
         // right after a word, that starts with a digit or follows one, may be the end of a name.
@@ -322,8 +325,17 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure)
         const char before = first > 0 ? words[first - 1].text.back() : ' ';
         const bool splitFromName
             = isLowerOrDigit(before) && !start.empty() && (isDigit(start.front()) || isDigit(before));
-        if (!mended || followsAPart(address) || confidence < sure || splitFromName || mixesLAndOne(address)
-            || startsLikeAPart(address) || !isTopLevelDomain(lastDomainLabel(address)))
+        bool doubtful = !mended || followsAPart(address) || splitFromName || mixesLAndOne(address)
+            || startsLikeAPart(address) || !isTopLevelDomain(lastDomainLabel(address));
+        // A character read with little confidence is most often another character: the address is
+        // kept only where a second reading, which sees the letters otherwise, gives it once more.
+        if (!doubtful && confidence < sure) {
+            const std::span<const OcrWord> printed(
+                words.begin() + static_cast<std::ptrdiff_t>(first), last - first + 1);
+            doubtful = !readAgain || confidence < kLeastConfirmedCharacter
+                || !readsAlikeAgain(printed, asRead, readAgain);
+        }
+        if (doubtful)
             std::fill(dropped.begin() + static_cast<std::ptrdiff_t>(first),
                 dropped.begin() + static_cast<std::ptrdiff_t>(last) + 1, true);
     }
@@ -344,13 +356,13 @@ bool isTopLevelDomain(std::string_view label)
     return std::ranges::binary_search(kTopLevelDomains, std::string_view(lower));
 }
 
-std::string layOutOcrWords(std::vector<OcrWord> words, float sure)
+std::string layOutOcrWords(std::vector<OcrWord> words, float sure, const ReadAgain& readAgain)
 {
     std::vector<Line> lines = toLines(std::move(words));
     joinWrappedAddresses(lines, sure);
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        dropDoubtfulAddresses(lines[i].words, sure);
+        dropDoubtfulAddresses(lines[i].words, sure, readAgain);
         if (i > 0 && lines[i].startsParagraph)
             text.push_back('\n');
         for (std::size_t j = 0; j < lines[i].words.size(); ++j) {
