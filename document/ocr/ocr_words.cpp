@@ -284,6 +284,31 @@ bool startsLikeAPart(std::string_view address)
         || (address.size() > 1 && isDigit(address[0]) && address[1] == '.');
 }
 
+// In many fonts the digit 1 is drawn narrow in the middle of a digit's width, and OCR reads a blank
+// beside it ("pixel1 1.online"). Joins a domain that ends in 1 and in no top-level domain with the
+// digits and domain that follow it; the address is then kept only where a second reading agrees.
+void closeGapsBesideOne(std::vector<OcrWord>& words)
+{
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        OcrWord& word = words[i];
+        const OcrWord& next = words[i + 1];
+        const std::size_t at = word.text.rfind('@');
+        if (at == std::string::npos || !word.text.ends_with('1') || next.text.empty()
+            || !isDigit(next.text.front())
+            || word.text.find_first_not_of("0123456789", at + 1) == std::string::npos)
+            continue;
+        const std::string domain = word.text.substr(at);
+        if (isTopLevelDomain(lastDomainLabel(domain))
+            || !isTopLevelDomain(lastDomainLabel(domain + next.text)))
+            continue;
+        word.text += next.text;
+        word.confidence = std::min(word.confidence, next.confidence);
+        word.boxes.insert(word.boxes.end(), next.boxes.begin(), next.boxes.end());
+        word.gapClosed = true;
+        words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+}
+
 // Leaves out each address of the line that OCR doubts, with the words split off beside its "@".
 void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAgain& readAgain)
 {
@@ -329,7 +354,10 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAg
             || startsLikeAPart(address) || !isTopLevelDomain(lastDomainLabel(address));
         // A character read with little confidence is most often another character: the address is
         // kept only where a second reading, which sees the letters otherwise, gives it once more.
-        if (!doubtful && confidence < sure) {
+        const bool gapClosed = std::any_of(words.begin() + static_cast<std::ptrdiff_t>(first),
+            words.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+            [](const OcrWord& word) { return word.gapClosed; });
+        if (!doubtful && (confidence < sure || gapClosed)) {
             const std::span<const OcrWord> printed(
                 words.begin() + static_cast<std::ptrdiff_t>(first), last - first + 1);
             doubtful = !readAgain || confidence < kLeastConfirmedCharacter
@@ -362,6 +390,9 @@ std::string layOutOcrWords(std::vector<OcrWord> words, float sure, const ReadAga
     joinWrappedAddresses(lines, sure);
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        // Without a second reading such a join could not be kept.
+        if (readAgain)
+            closeGapsBesideOne(lines[i].words);
         dropDoubtfulAddresses(lines[i].words, sure, readAgain);
         if (i > 0 && lines[i].startsParagraph)
             text.push_back('\n');

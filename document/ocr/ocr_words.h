@@ -23,6 +23,7 @@ struct OcrWord {
     bool startsParagraph = false;
     bool inDictionary = false; // a word of the language, as OCR's dictionary has it
     std::vector<OcrBox> boxes; // where it is printed; two boxes for a word wrapped over two lines
+    bool gapClosed = false; // joined with the word after it over a blank that OCR may have made up
 };
 
 // Reads the text in a part of the page again, another way: empty where it cannot.
@@ -49,8 +50,10 @@ inline constexpr float kLeastConfirmedCharacter = 60.0F;
 //     dash, or starting with a hyphen, a dot or an underscore);
 //   - capital I, O and S in an otherwise lower-case address are mended to l, o, s, 0 or 5 where
 //     their neighbours tell which; an address where they do not is left out;
-//   - an address with a character read below `sure` is read again with `readAgain` where it is
-//     printed, and kept where the second reading agrees.
+//   - a domain that ends in the digit 1 is joined with the digits and domain OCR read after a blank
+//     ("pixel1 1.online"), as the narrow 1 of many fonts makes OCR see one;
+//   - an address with a character read below `sure`, or joined over such a blank, is read again
+//     with `readAgain` where it is printed, and kept only where the second reading agrees.
 std::string layOutOcrWords(
     std::vector<OcrWord> words, float sure = kSureAddressCharacter, const ReadAgain& readAgain = {});
 

@@ -139,7 +139,7 @@ std::vector<OcrWord> placed(std::vector<OcrWord> words)
     return words;
 }
 
-TEST(OcrWords, AnAddressReadWithLittleConfidenceIsKeptOnlyWhereASecondReadingAgrees)
+TEST(OcrWords, AnAddressReadWithLittleConfidenceOrJoinedOverABlankIsKeptOnlyWhereASecondReadingAgrees)
 {
     struct Case {
         std::vector<std::string> lines;
@@ -153,6 +153,10 @@ TEST(OcrWords, AnAddressReadWithLittleConfidenceIsKeptOnlyWhereASecondReadingAgr
         {{"write to support-~80", "team@idle-loop.de today"}, {"support\u2014", "team@idle-loop.de"},
             "write to support-team@idle-loop.de\ntoday\n"},
         {{"mail olsson55 @alder.nl~86 now"}, {"olsson55@alder.nl"}, "mail olsson55 @alder.nl now\n"},
+        // Joined over the blank OCR saw beside a narrow 1, where the second reading agrees.
+        {{"mail elli.holm@pixel1 1.info now"}, {"elli.holm@pixel1 1.info"},
+            "mail elli.holm@pixel11.info now\n"},
+        {{"mail elli.holm@pixel1 1.info now"}, {"elli.holm@pixel1 l.info"}, "mail now\n"},
         // Another reading, or none.
         {{"write to team10@bluefin.nl~87 today"}, {"teaml0@bluefin.nl"}, "write to today\n"},
         {{"write to support-~80", "team@idle-loop.de today"}, {"support-", "tearn@idle-loop.de"},
