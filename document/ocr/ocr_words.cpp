@@ -130,11 +130,41 @@ void carryFirstWord(Line& line, Line& next)
         carryFirstWord(line, next);
 }
 
+// The number of words at the start of `line` that may be specks of dirt OCR read as marks or
+// letters ("~", "we" read unsurely) rather than words of the text.
+std::size_t leadingSpecks(const std::vector<OcrWord>& line, float sure)
+{
+    std::size_t specks = 0;
+    while (specks + 1 < line.size()
+        && ((!std::ranges::any_of(line[specks].text, isLetterOrDigit) && !contains(line[specks].text, '@'))
+            || (line[specks].text.size() <= 2 && line[specks].confidence < sure)))
+        ++specks;
+    return specks;
+}
+
 void joinWrappedAddresses(std::vector<Line>& lines, float sure)
 {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i].words.empty() || lines[i + 1].words.empty())
             continue;
+        // Specks before a line's address hide whether the line before wraps it: where it may, the
+        // address is left out, as it may be the end of one.
+        if (const std::size_t specks = leadingSpecks(lines[i + 1].words, sure); specks > 0) {
+            const OcrWord& last = lines[i].words.back();
+            OcrWord& first = lines[i + 1].words[specks];
+            const std::vector<OcrWord>& nextLine = lines[i + 1].words;
+            const bool isAddress = contains(first.text, '@')
+                || (specks + 1 < nextLine.size() && nextLine[specks + 1].text.starts_with('@'));
+            const std::vector<OcrWord>& line = lines[i].words;
+            const bool lastIsDomain = line.size() > 1 && line[line.size() - 2].text.ends_with('@');
+            if (isAddress
+                && (last.confidence < sure
+                    || wrapBetween(withFinalHyphen(last.text), lastIsDomain, last.inDictionary, first.text,
+                           true, !lines[i + 1].startsParagraph)
+                        != Wrap::None))
+                first.confidence = 0;
+            continue;
+        }
         OcrWord& last = lines[i].words.back();
         OcrWord& next = lines[i + 1].words.front();
         const std::string lastText = withFinalHyphen(last.text);

@@ -53,6 +53,11 @@ TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
         {{"go to |.", "kowalski@atelier-10.ch who"}, "go to |.\nwho\n"},
         // So is one after a line's end that OCR could not read.
         {{"Dolores Lillie <1 1 yar~40", "hill8@tollgate.ac.nz>"}, "Dolores Lillie <1 1 yar\n\n"},
+        // Specks of dirt read before the next line's address hide whether it continues the line
+        // before: it is left out where it may, and kept where it may not.
+        {{"go to marco.", "* bloom3@hollow-oak.org.uk in"}, "go to marco.\n* in\n"},
+        {{"go to marco_o-", "we~80 neill@mx1.lowfield.co.uk now"}, "go to marco_o-\nwe now\n"},
+        {{"With regards,", "* ann@lumen.nl"}, "With regards,\n* ann@lumen.nl\n"},
         // A sentence that ends after an address is not joined with the next line's capital.
         {{"write to ann@lumen.nl.", "Thank you"}, "write to ann@lumen.nl.\nThank you\n"},
     };
