@@ -42,12 +42,13 @@ inline constexpr float kLeastConfirmedCharacter = 60.0F;
 //   - an address wrapped at the end of a line, after a hyphen or a dot, is joined with the line
 //     that continues it, so that it is read whole; where the line before an address ends in a word
 //     and a full stop that may as well end a sentence, or in a word OCR could not read, the address
-//     is left out rather than given in part;
+//     is left out rather than given in part, also where specks of dirt OCR read before it hide
+//     whether the line before continues in it;
 //   - an address (with the words OCR split off beside its "@") is left out when any of its
-//     characters is read with a confidence below `sure`, its domain does not end in a top-level
-//     domain (its last label lost at a line's end or a column's edge), it holds l and 1 that OCR
-//     cannot tell apart, or it may be the end of a longer one (after a name's first digits, a
-//     dash, or starting with a hyphen, a dot or an underscore);
+//     characters is read with a confidence below `sure` (unless read again, below), its domain does not end
+//     in a top-level domain (its last label lost at a line's end or a column's edge), it holds l and 1 that
+//     OCR cannot tell apart, or it may be the end of a longer one (after a name's first digits, a dash, or
+//     starting with a hyphen, a dot or an underscore);
 //   - capital I, O and S in an otherwise lower-case address are mended to l, o, s, 0 or 5 where
 //     their neighbours tell which; an address where they do not is left out;
 //   - a domain that ends in the digit 1 is joined with the digits and domain OCR read after a blank
