@@ -3,6 +3,7 @@
 #include "document/ocr/ocr_library.h"
 #include "document/ocr/ocr_words.h"
 #include "document/ocr/page_preparation.h"
+#include "document/ocr/part_rereading.h"
 
 #include <algorithm>
 #include <mutex>
@@ -95,9 +96,12 @@ std::vector<OcrWord> readWords(const OcrLibrary& ocr, TessBaseAPI* api)
         if (text.text == nullptr || text.text[0] == '\0')
             continue;
         const TessPageIterator* page = ocr.pageIterator(word.get());
+        OcrBox box;
+        ocr.boundingBox(page, tesseract::RIL_WORD, &box.left, &box.top, &box.right, &box.bottom);
         words.push_back({text.text, lowestCharacterConfidence(ocr, word.get()),
             ocr.isAtBeginningOf(page, tesseract::RIL_TEXTLINE) != 0,
-            ocr.isAtBeginningOf(page, tesseract::RIL_PARA) != 0, ocr.isDictionaryWord(word.get()) != 0});
+            ocr.isAtBeginningOf(page, tesseract::RIL_PARA) != 0, ocr.isDictionaryWord(word.get()) != 0,
+            {box}});
     } while (ocr.next(word.get(), tesseract::RIL_WORD));
     return words;
 }
@@ -157,6 +161,9 @@ void OcrEngine::release(std::unique_ptr<OcrEngine> engine)
     if (!engine)
         return;
     engine->impl_->ocr.clear(engine->impl_->api);
+    // A page read only in part (an error while its addresses were read again) leaves the engine
+    // set for single lines.
+    engine->impl_->ocr.setPageSegMode(engine->impl_->api, tesseract::PSM_AUTO);
     std::lock_guard lock(poolMutex);
     if (idleEngines == nullptr)
         idleEngines = &makeIdleEngines();
@@ -168,7 +175,8 @@ std::string OcrEngine::read(const Pix& page, int resolution, const LoadOptions& 
     const OcrLibrary& ocr = impl_->ocr;
     TessBaseAPI* api = impl_->api;
     const PreparedPage prepared = preparePage(ocr, page, resolution);
-    ocr.setImage(api, prepared.picture ? prepared.picture.get() : const_cast<Pix*>(&page));
+    Pix* read = prepared.picture ? prepared.picture.get() : const_cast<Pix*>(&page);
+    ocr.setImage(api, read);
     if (prepared.resolution > 0)
         ocr.setSourceResolution(api, prepared.resolution);
     const std::unique_ptr<ETEXT_DESC, decltype(ocr.deleteMonitor)> monitor(
@@ -179,8 +187,18 @@ std::string OcrEngine::read(const Pix& page, int resolution, const LoadOptions& 
         ocr.clear(api);
         return {};
     }
-    std::string text = layOutOcrWords(readWords(ocr, api));
+    std::vector<OcrWord> words = readWords(ocr, api);
+    // The page's words are all taken: the engine is free to read the parts that hold addresses again.
+    ocr.setPageSegMode(api, tesseract::PSM_SINGLE_LINE);
+    const ReadAgain readAgain = [&](const OcrBox& part) {
+        return options.cancelRequested() ? std::string()
+                                         : readPartAgain(ocr, api, read, prepared.resolution, part);
+    };
+    std::string text = layOutOcrWords(std::move(words), kSureAddressCharacter, readAgain);
+    ocr.setPageSegMode(api, tesseract::PSM_AUTO);
     ocr.clear(api);
+    if (options.cancelRequested())
+        return {};
     return text;
 }
 

@@ -33,6 +33,7 @@ struct OcrLibrary {
     decltype(&TessResultIteratorGetPageIteratorConst) pageIterator;
     decltype(&TessPageIteratorIsAtFinalElement) isAtFinalElement;
     decltype(&TessPageIteratorIsAtBeginningOf) isAtBeginningOf;
+    decltype(&TessPageIteratorBoundingBox) boundingBox;
     decltype(&TessMonitorCreate) createMonitor;
     decltype(&TessMonitorDelete) deleteMonitor;
     decltype(&TessMonitorSetCancelFunc) setCancelFunction;
@@ -53,6 +54,11 @@ struct OcrLibrary {
     decltype(&pixGetHeight) height;
     decltype(&pixGetDepth) depth;
     decltype(&pixScale) scale;
+    decltype(&boxCreate) createBox;
+    decltype(&boxDestroy) destroyBox;
+    decltype(&pixClipRectangle) clip;
+    decltype(&pixConvertTo8) toGrey;
+    decltype(&pixAddBorder) addBorder;
     decltype(&pixFindSkewAndDeskew) deskew;
     decltype(&pixConvertTo1) toBlackAndWhite;
     decltype(&pixFindSkew) findSkew;

@@ -1,5 +1,6 @@
 #include "document/ocr/ocr_words.h"
 
+#include "document/ocr/address_rereading.h"
 #include "document/page_text.h"
 
 #include <algorithm>
@@ -129,11 +130,41 @@ void carryFirstWord(Line& line, Line& next)
         carryFirstWord(line, next);
 }
 
+// The number of words at the start of `line` that may be specks of dirt OCR read as marks or
+// letters ("~", "we" read unsurely) rather than words of the text.
+std::size_t leadingSpecks(const std::vector<OcrWord>& line, float sure)
+{
+    std::size_t specks = 0;
+    while (specks + 1 < line.size()
+        && ((!std::ranges::any_of(line[specks].text, isLetterOrDigit) && !contains(line[specks].text, '@'))
+            || (line[specks].text.size() <= 2 && line[specks].confidence < sure)))
+        ++specks;
+    return specks;
+}
+
 void joinWrappedAddresses(std::vector<Line>& lines, float sure)
 {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i].words.empty() || lines[i + 1].words.empty())
             continue;
+        // Specks before a line's address hide whether the line before wraps it: where it may, the
+        // address is left out, as it may be the end of one.
+        if (const std::size_t specks = leadingSpecks(lines[i + 1].words, sure); specks > 0) {
+            const OcrWord& last = lines[i].words.back();
+            OcrWord& first = lines[i + 1].words[specks];
+            const std::vector<OcrWord>& nextLine = lines[i + 1].words;
+            const bool isAddress = contains(first.text, '@')
+                || (specks + 1 < nextLine.size() && nextLine[specks + 1].text.starts_with('@'));
+            const std::vector<OcrWord>& line = lines[i].words;
+            const bool lastIsDomain = line.size() > 1 && line[line.size() - 2].text.ends_with('@');
+            if (isAddress
+                && (last.confidence < sure
+                    || wrapBetween(withFinalHyphen(last.text), lastIsDomain, last.inDictionary, first.text,
+                           true, !lines[i + 1].startsParagraph)
+                        != Wrap::None))
+                first.confidence = 0;
+            continue;
+        }
         OcrWord& last = lines[i].words.back();
         OcrWord& next = lines[i + 1].words.front();
         const std::string lastText = withFinalHyphen(last.text);
@@ -158,6 +189,7 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
         case Wrap::Join: {
             last.text = lastText + next.text;
             last.confidence = std::min(last.confidence, next.confidence);
+            last.boxes.insert(last.boxes.end(), next.boxes.begin(), next.boxes.end());
             std::vector<OcrWord>& rest = lines[i + 1].words;
             rest.erase(rest.begin());
             // The "@" and domain OCR split off the joined word come along.
@@ -282,8 +314,33 @@ bool startsLikeAPart(std::string_view address)
         || (address.size() > 1 && isDigit(address[0]) && address[1] == '.');
 }
 
+// In many fonts the digit 1 is drawn narrow in the middle of a digit's width, and OCR reads a blank
+// beside it ("pixel1 1.online"). Joins a domain that ends in 1 and in no top-level domain with the
+// digits and domain that follow it; the address is then kept only where a second reading agrees.
+void closeGapsBesideOne(std::vector<OcrWord>& words)
+{
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        OcrWord& word = words[i];
+        const OcrWord& next = words[i + 1];
+        const std::size_t at = word.text.rfind('@');
+        if (at == std::string::npos || !word.text.ends_with('1') || next.text.empty()
+            || !isDigit(next.text.front())
+            || word.text.find_first_not_of("0123456789", at + 1) == std::string::npos)
+            continue;
+        const std::string domain = word.text.substr(at);
+        if (isTopLevelDomain(lastDomainLabel(domain))
+            || !isTopLevelDomain(lastDomainLabel(domain + next.text)))
+            continue;
+        word.text += next.text;
+        word.confidence = std::min(word.confidence, next.confidence);
+        word.boxes.insert(word.boxes.end(), next.boxes.begin(), next.boxes.end());
+        word.gapClosed = true;
+        words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+}
+
 // Leaves out each address of the line that OCR doubts, with the words split off beside its "@".
-void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure)
+void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAgain& readAgain)
 {
     std::vector<bool> dropped(words.size(), false);
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -314,7 +371,8 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure)
             [](const OcrWord& word) { return holdsAt(word.text); });
         if (!oneWord && !holdsSpacedAddress(join()))
             continue;
-        const bool mended = mendCapitals(words, first, last, join());
+        const std::string asRead = join();
+        const bool mended = mendCapitals(words, first, last, asRead);
         const std::string address = join();
         // OCR splits a name from the digits that end it ("villalobos 14@", "dahl1 5@"): an address
         // right after a word, that starts with a digit or follows one, may be the end of a name.
@@ -322,8 +380,20 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure)
         const char before = first > 0 ? words[first - 1].text.back() : ' ';
         const bool splitFromName
             = isLowerOrDigit(before) && !start.empty() && (isDigit(start.front()) || isDigit(before));
-        if (!mended || followsAPart(address) || confidence < sure || splitFromName || mixesLAndOne(address)
-            || startsLikeAPart(address) || !isTopLevelDomain(lastDomainLabel(address)))
+        bool doubtful = !mended || followsAPart(address) || splitFromName || mixesLAndOne(address)
+            || startsLikeAPart(address) || !isTopLevelDomain(lastDomainLabel(address));
+        // A character read with little confidence is most often another character: the address is
+        // kept only where a second reading, which sees the letters otherwise, gives it once more.
+        const bool gapClosed = std::any_of(words.begin() + static_cast<std::ptrdiff_t>(first),
+            words.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+            [](const OcrWord& word) { return word.gapClosed; });
+        if (!doubtful && (confidence < sure || gapClosed)) {
+            const std::span<const OcrWord> printed(
+                words.begin() + static_cast<std::ptrdiff_t>(first), last - first + 1);
+            doubtful = !readAgain || confidence < kLeastConfirmedCharacter
+                || !readsAlikeAgain(printed, asRead, readAgain);
+        }
+        if (doubtful)
             std::fill(dropped.begin() + static_cast<std::ptrdiff_t>(first),
                 dropped.begin() + static_cast<std::ptrdiff_t>(last) + 1, true);
     }
@@ -344,13 +414,16 @@ bool isTopLevelDomain(std::string_view label)
     return std::ranges::binary_search(kTopLevelDomains, std::string_view(lower));
 }
 
-std::string layOutOcrWords(std::vector<OcrWord> words, float sure)
+std::string layOutOcrWords(std::vector<OcrWord> words, float sure, const ReadAgain& readAgain)
 {
     std::vector<Line> lines = toLines(std::move(words));
     joinWrappedAddresses(lines, sure);
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        dropDoubtfulAddresses(lines[i].words, sure);
+        // Without a second reading such a join could not be kept.
+        if (readAgain)
+            closeGapsBesideOne(lines[i].words);
+        dropDoubtfulAddresses(lines[i].words, sure, readAgain);
         if (i > 0 && lines[i].startsParagraph)
             text.push_back('\n');
         for (std::size_t j = 0; j < lines[i].words.size(); ++j) {

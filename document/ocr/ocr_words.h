@@ -1,10 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tessaly {
+
+// Where a word is on the page, in pixels.
+struct OcrBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
 
 // A word OCR read, with how sure it is of its least certain character (0 to 100).
 struct OcrWord {
@@ -13,27 +22,41 @@ struct OcrWord {
     bool startsLine = false;
     bool startsParagraph = false;
     bool inDictionary = false; // a word of the language, as OCR's dictionary has it
+    std::vector<OcrBox> boxes; // where it is printed; two boxes for a word wrapped over two lines
+    bool gapClosed = false; // joined with the word after it over a blank that OCR may have made up
 };
+
+// Reads the text in a part of the page again, another way: empty where it cannot.
+using ReadAgain = std::function<std::string(const OcrBox& part)>;
 
 // OCR is sure of nearly every character it reads right in a printed address; below this it has
 // most often read one letter for another (l for 1, an extra letter), and the address it gives is
 // not the one on the page.
 inline constexpr float kSureAddressCharacter = 90.0F;
+// An address read alike twice is kept with characters read less surely than that, but not below
+// this: the start of an address after a line's end that OCR could not read is marked 0.
+inline constexpr float kLeastConfirmedCharacter = 60.0F;
 
 // The text of a page's words, a line a line and a blank line between paragraphs, with the rules that
 // keep OCR from giving an address the page does not show:
 //   - an address wrapped at the end of a line, after a hyphen or a dot, is joined with the line
 //     that continues it, so that it is read whole; where the line before an address ends in a word
 //     and a full stop that may as well end a sentence, or in a word OCR could not read, the address
-//     is left out rather than given in part;
+//     is left out rather than given in part, also where specks of dirt OCR read before it hide
+//     whether the line before continues in it;
 //   - an address (with the words OCR split off beside its "@") is left out when any of its
-//     characters is read with a confidence below `sure`, its domain does not end in a top-level
-//     domain (its last label lost at a line's end or a column's edge), it holds l and 1 that OCR
-//     cannot tell apart, or it may be the end of a longer one (after a name's first digits, a
-//     dash, or starting with a hyphen, a dot or an underscore);
+//     characters is read with a confidence below `sure` (unless read again, below), its domain does not end
+//     in a top-level domain (its last label lost at a line's end or a column's edge), it holds l and 1 that
+//     OCR cannot tell apart, or it may be the end of a longer one (after a name's first digits, a dash, or
+//     starting with a hyphen, a dot or an underscore);
 //   - capital I, O and S in an otherwise lower-case address are mended to l, o, s, 0 or 5 where
-//     their neighbours tell which; an address where they do not is left out.
-std::string layOutOcrWords(std::vector<OcrWord> words, float sure = kSureAddressCharacter);
+//     their neighbours tell which; an address where they do not is left out;
+//   - a domain that ends in the digit 1 is joined with the digits and domain OCR read after a blank
+//     ("pixel1 1.online"), as the narrow 1 of many fonts makes OCR see one;
+//   - an address with a character read below `sure`, or joined over such a blank, is read again
+//     with `readAgain` where it is printed, and kept only where the second reading agrees.
+std::string layOutOcrWords(
+    std::vector<OcrWord> words, float sure = kSureAddressCharacter, const ReadAgain& readAgain = {});
 
 // Whether `label` is a top-level domain, letter case ignored.
 bool isTopLevelDomain(std::string_view label);

@@ -130,6 +130,15 @@ TEST(OcrLoad, AnAddressReadWithADoubtfulFirstLetterIsLeftOut)
     EXPECT_THAT(document.text, ::testing::HasSubstr("write to dahl1"));
 }
 
+// A strip of a noisy page scanned at 150 dpi where OCR is unsure of a character of the address:
+// read again, it gives the same address, which is then kept.
+TEST(OcrLoad, AnAddressReadAlikeTwiceIsKeptThoughOcrWasUnsureOfIt)
+{
+    const DocumentText document = loadDocumentText(scan("read-twice.png").string());
+    ASSERT_TRUE(document.ok) << document.error;
+    EXPECT_EQ(addressesIn(document.text), shownIn("read-twice.png")) << "read as:\n" << document.text;
+}
+
 // Every scan gives the addresses it shows and no other: clean and noisy, turned, bilevel, a
 // two-page TIFF and an image-only PDF whose second page is blank.
 TEST(OcrLoad, ScansGiveTheAddressesTheyShow)

@@ -25,7 +25,7 @@ std::vector<OcrWord> wordsOf(const std::vector<std::string>& lines, bool paragra
                 confidence = std::stof(text.substr(mark + 1));
                 text.resize(mark);
             }
-            words.push_back({text, confidence, first, first && paragraphs});
+            words.push_back({text, confidence, first, first && paragraphs, false, {}});
         }
     }
     return words;
@@ -53,6 +53,11 @@ TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
         {{"go to |.", "kowalski@atelier-10.ch who"}, "go to |.\nwho\n"},
         // So is one after a line's end that OCR could not read.
         {{"Dolores Lillie <1 1 yar~40", "hill8@tollgate.ac.nz>"}, "Dolores Lillie <1 1 yar\n\n"},
+        // Specks of dirt read before the next line's address hide whether it continues the line
+        // before: it is left out where it may, and kept where it may not.
+        {{"go to marco.", "* bloom3@hollow-oak.org.uk in"}, "go to marco.\n* in\n"},
+        {{"go to marco_o-", "we~80 neill@mx1.lowfield.co.uk now"}, "go to marco_o-\nwe now\n"},
+        {{"With regards,", "* ann@lumen.nl"}, "With regards,\n* ann@lumen.nl\n"},
         // A sentence that ends after an address is not joined with the next line's capital.
         {{"write to ann@lumen.nl.", "Thank you"}, "write to ann@lumen.nl.\nThank you\n"},
     };
@@ -120,6 +125,70 @@ TEST(OcrWords, CapitalLettersReadForLettersOrDigitsInALowerCaseAddressAreMended)
     };
     for (const auto& [line, text] : cases)
         EXPECT_EQ(layOutOcrWords(wordsOf({line})), text) << line;
+}
+
+// `words` placed as OCR finds them on a page: each line 40 pixels below the one before, each word
+// 200 pixels right of the one before.
+std::vector<OcrWord> placed(std::vector<OcrWord> words)
+{
+    int line = -1;
+    int column = 0;
+    for (OcrWord& word : words) {
+        if (word.startsLine) {
+            ++line;
+            column = 0;
+        }
+        word.boxes = {{column * 200, line * 40, column * 200 + 180, line * 40 + 30}};
+        ++column;
+    }
+    return words;
+}
+
+TEST(OcrWords, AnAddressReadWithLittleConfidenceOrJoinedOverABlankIsKeptOnlyWhereASecondReadingAgrees)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::string> secondReading; // what reading again gives on each line
+        std::string laidOut;
+    };
+    const Case cases[] = {
+        // Alike, but for letter case, the brackets around it and the kind of dash.
+        {{"write to team10@bluefin.nl~87 today"}, {"<Team10@bluefin.nl>,"},
+            "write to team10@bluefin.nl today\n"},
+        {{"write to support-~80", "team@idle-loop.de today"}, {"support\u2014", "team@idle-loop.de"},
+            "write to support-team@idle-loop.de\ntoday\n"},
+        {{"mail olsson55 @alder.nl~86 now"}, {"olsson55@alder.nl"}, "mail olsson55 @alder.nl now\n"},
+        // Joined over the blank OCR saw beside a narrow 1, where the second reading agrees.
+        {{"mail elli.holm@pixel1 1.info now"}, {"elli.holm@pixel1 1.info"},
+            "mail elli.holm@pixel11.info now\n"},
+        {{"mail elli.holm@pixel1 1.info now"}, {"elli.holm@pixel1 l.info"}, "mail now\n"},
+        // Another reading, or none.
+        {{"write to team10@bluefin.nl~87 today"}, {"teaml0@bluefin.nl"}, "write to today\n"},
+        {{"write to support-~80", "team@idle-loop.de today"}, {"support-", "tearn@idle-loop.de"},
+            "write to\ntoday\n"},
+        {{"write to team10@bluefin.nl~87 today"}, {""}, "write to today\n"},
+        // Read alike, but too unsure of a character the first time.
+        {{"write to team10@bluefin.nl~50 today"}, {"team10@bluefin.nl"}, "write to today\n"},
+    };
+    for (const Case& c : cases) {
+        const ReadAgain readAgain
+            = [&](const OcrBox& part) { return c.secondReading.at(static_cast<std::size_t>(part.top / 40)); };
+        EXPECT_EQ(
+            layOutOcrWords(placed(wordsOf(c.lines, false)), kSureAddressCharacter, readAgain), c.laidOut)
+            << c.lines.front();
+        // Without a second reading such an address is left out.
+        EXPECT_EQ(layOutOcrWords(placed(wordsOf(c.lines, false))).find('@'), std::string::npos)
+            << c.lines.front();
+    }
+    // An address read surely is not read again.
+    int reads = 0;
+    const ReadAgain counted = [&](const OcrBox&) {
+        ++reads;
+        return std::string();
+    };
+    EXPECT_EQ(layOutOcrWords(placed(wordsOf({"write to team10@bluefin.nl"})), kSureAddressCharacter, counted),
+        "write to team10@bluefin.nl\n");
+    EXPECT_EQ(reads, 0);
 }
 
 TEST(OcrWords, TopLevelDomainsComeFromThePublicSuffixList)

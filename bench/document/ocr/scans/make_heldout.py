@@ -7,6 +7,7 @@ make_heldout.py heldout DIR   32 pages in Bookman, Palatino, New Century Schoolb
                               Gothic), none of which the tuning pages use
 make_heldout.py tuning DIR    16 pages of the same kinds in Times, Helvetica and Courier, the fonts
                               of make_scans.py's pages
+make_heldout.py more DIR      32 more tuning pages in those fonts, with other addresses and scans
 
 Each page is a grey JPEG scanned at 150, 200, 240 or 300 dpi, turned by up to 3 degrees, with noise
 and the artefacts of JPEG compression. Pages are contact lists, letters whose running text wraps
@@ -217,10 +218,12 @@ def make(folder, fonts, seed, pages):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("heldout", "tuning"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("heldout", "tuning", "more"):
         sys.exit(__doc__)
     os.makedirs(sys.argv[2], exist_ok=True)
     if sys.argv[1] == "heldout":
         make(sys.argv[2], HELDOUT_FONTS, 3007, 32)
-    else:
+    elif sys.argv[1] == "tuning":
         make(sys.argv[2], TUNING_FONTS, 4242, 16)
+    else:
+        make(sys.argv[2], TUNING_FONTS, 5151, 32)

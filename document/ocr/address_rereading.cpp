@@ -1,0 +1,78 @@
+#include "document/ocr/address_rereading.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace tessaly {
+namespace {
+
+bool isLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// `text` without blanks, in lower case, its dashes as hyphens, and without what surrounds the
+// address: a bracket or a semicolon beside it is read one way or the other and says nothing of the
+// address. Many capitals have the shape of their small letter (o, s, v, z), and OCR tells them
+// apart by their size alone; the first reading's capitals are mended or refused on their own.
+std::string comparable(std::string_view text)
+{
+    std::string kept;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ' || text[i] == '\n' || text[i] == '\t')
+            continue;
+        bool dash = false;
+        for (const std::string_view other : {"\u2010", "\u2013", "\u2014", "\u00AD"})
+            if (text.substr(i).starts_with(other)) {
+                i += other.size() - 1;
+                dash = true;
+                break;
+            }
+        const char c = text[i];
+        kept.push_back(dash ? '-' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    const auto first = std::ranges::find_if(kept, isLetterOrDigit);
+    const auto last = std::find_if(kept.rbegin(), kept.rend(), isLetterOrDigit).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+// Whether `a` and `b` share most of their height: words on one line.
+bool sameLine(const OcrBox& a, const OcrBox& b)
+{
+    const int shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return 2 * shared > std::min(a.bottom - a.top, b.bottom - b.top);
+}
+
+// The boxes of the words, those on one line made into one.
+std::vector<OcrBox> linesOf(std::span<const OcrWord> words)
+{
+    std::vector<OcrBox> lines;
+    for (const OcrWord& word : words)
+        for (const OcrBox& box : word.boxes) {
+            if (!lines.empty() && sameLine(lines.back(), box)) {
+                OcrBox& line = lines.back();
+                line = {std::min(line.left, box.left), std::min(line.top, box.top),
+                    std::max(line.right, box.right), std::max(line.bottom, box.bottom)};
+            } else
+                lines.push_back(box);
+        }
+    return lines;
+}
+
+} // namespace
+
+bool readsAlikeAgain(
+    std::span<const OcrWord> words, std::string_view firstReading, const ReadAgain& readAgain)
+{
+    const std::vector<OcrBox> lines = linesOf(words);
+    if (lines.empty())
+        return false;
+    std::string second;
+    for (const OcrBox& line : lines)
+        second += readAgain(line);
+    const std::string first = comparable(firstReading);
+    return !first.empty() && comparable(second) == first;
+}
+
+} // namespace tessaly
