@@ -103,60 +103,69 @@ void MailboxMessages::finish(const MessageSeen& message)
     searched_ = 0;
 }
 
-// A "From " line is judged as appendMailboxText judges it once it and the line after it are whole,
-// or the mailbox has ended.
+namespace {
+
+// Whether the "From " line at `at` can be judged as appendMailboxText judges it: once it and the
+// line after it are whole, or the mailbox has ended.
+bool judgeable(std::string_view box, std::size_t at, bool ended)
+{
+    const std::size_t lineEnd = box.find('\n', at);
+    return ended
+        || (lineEnd != std::string_view::npos && box.find('\n', lineEnd + 1) != std::string_view::npos);
+}
+
+} // namespace
+
 void MailboxMessages::cut(bool ended, const MessageSeen& message)
 {
-    const auto judged = [&](std::size_t at) {
-        const std::size_t lineEnd = pending_.find('\n', at);
-        return ended
-            || (lineEnd != std::string::npos && pending_.find('\n', lineEnd + 1) != std::string::npos);
-    };
+    // The messages handed on are dropped from the held text once, at the end: dropping each in
+    // turn would move the rest of the block as many times as it holds messages.
+    std::size_t begin = 0;
     if (!inMessage_) {
         // What comes before the first message is no message.
-        if (!judged(0))
+        if (!judgeable(pending_, 0, ended))
             return;
         if (!startsMessage(pending_, 0)) {
-            const std::size_t first = nextJudgedMessage(ended);
-            if (first == std::string::npos)
+            begin = nextJudgedMessage(pending_, ended);
+            if (begin == std::string::npos)
                 return;
-            pending_.erase(0, first);
         }
         inMessage_ = true;
         searched_ = 0;
     }
-    for (std::size_t next = nextJudgedMessage(ended); next != std::string::npos;
-         next = nextJudgedMessage(ended)) {
-        message(std::string_view(pending_).substr(0, next));
-        pending_.erase(0, next);
+    while (true) {
+        const std::string_view rest = std::string_view(pending_).substr(begin);
+        const std::size_t next = nextJudgedMessage(rest, ended);
+        if (next == std::string::npos)
+            break;
+        message(rest.substr(0, next));
+        begin += next;
     }
+    pending_.erase(0, begin);
 }
 
-// The start of the first message after the start of `pending_` whose "From " line can be judged
-// yet; npos when none is seen, `searched_` then marking where to go on once more is read.
-std::size_t MailboxMessages::nextJudgedMessage(bool ended)
+// The start of the first message after the start of `box` whose "From " line can be judged yet;
+// npos when none is seen, `searched_` then marking where in `box` to go on once more is read.
+std::size_t MailboxMessages::nextJudgedMessage(std::string_view box, bool ended)
 {
     std::size_t from = std::max<std::size_t>(searched_, 1);
-    while (from < pending_.size()) {
-        const void* found = ::memmem(pending_.data() + from, pending_.size() - from, "\nFrom ", 6);
+    while (from < box.size()) {
+        const void* found = ::memmem(box.data() + from, box.size() - from, "\nFrom ", 6);
         if (found == nullptr)
             break;
-        const std::size_t at
-            = static_cast<std::size_t>(static_cast<const char*>(found) - pending_.data()) + 1;
-        const std::size_t lineEnd = pending_.find('\n', at);
-        if (!ended
-            && (lineEnd == std::string::npos || pending_.find('\n', lineEnd + 1) == std::string::npos)) {
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - box.data()) + 1;
+        if (!judgeable(box, at, ended)) {
             searched_ = at - 1;
             return std::string::npos;
         }
-        if (startsMessage(pending_, at)) {
+        if (startsMessage(box, at)) {
             searched_ = 0;
             return at;
         }
         from = at;
     }
     // "\nFrom" may be cut by the block's end: the last five bytes are searched again.
-    searched_ = pending_.size() > 5 ? pending_.size() - 5 : 0;
+    searched_ = box.size() > 5 ? box.size() - 5 : 0;
     return std::string::npos;
 }
 

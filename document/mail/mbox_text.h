@@ -34,7 +34,7 @@ public:
 
 private:
     void cut(bool ended, const MessageSeen& message);
-    std::size_t nextJudgedMessage(bool ended);
+    std::size_t nextJudgedMessage(std::string_view box, bool ended);
     std::string pending_; // the message being read, or what is read before the first one
     bool inMessage_ = false;
     std::size_t searched_ = 0; // where the search for the next message's start goes on
