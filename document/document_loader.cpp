@@ -184,29 +184,53 @@ DocumentText cancelledLoad()
     return result;
 }
 
-// A mailbox handed to `sink` as it is read, in the order of a whole load's text: its own text,
-// then the decoded text of each message as soon as the message is read, so that only one
-// message's text is held at a time however large the mailbox. `depth` is the mailbox's inside
-// the top-level document.
-DocumentText streamMailbox(std::string_view mailbox, const LoadOptions& options, UnpackBudget& budget,
+// A mailbox's bytes after any byte-order mark, handed block by block to `take` until it returns
+// false, each time the function is called; the reason they could not be read, or empty.
+using BlockTaker = std::function<bool(std::string_view block)>;
+using MailboxBytes = std::function<std::string(const BlockTaker& take)>;
+
+// A mailbox handed to `sink` as it is read, in the order of a whole load's text: its own text, a
+// block at a time, then the decoded text of each message as soon as the message is read, so that
+// only one message is held at a time however large the mailbox. Its bytes are gone through twice.
+// `depth` is the mailbox's inside the top-level document.
+DocumentText streamMailbox(const MailboxBytes& bytes, const LoadOptions& options, UnpackBudget& budget,
     int depth, const std::string& name, DocumentTextSink& sink)
 {
-    if (mailbox.starts_with(kUtf8Bom))
-        mailbox.remove_prefix(kUtf8Bom.size());
+    sink.beginPart(name);
+    std::string trouble = bytes([&](std::string_view block) {
+        sink.append(block);
+        return !options.cancelRequested();
+    });
+    if (!trouble.empty())
+        return documentFailure(std::move(trouble));
+    if (options.cancelRequested())
+        return cancelledLoad();
+    sink.append("\n");
+
     LoadOptions attachedOptions = options;
     attachedOptions.progress = nullptr;
     const AttachedDocumentReader attached
         = [&attachedOptions, &budget, depth](std::string_view inner, ReaderText& out) {
               appendAttachedDocument(inner, depth + 1, attachedOptions, budget, out);
           };
-    sink.beginPart(name);
-    sink.append(mailbox);
-    sink.append("\n");
     ReaderText reader(options.maxDecodedText);
-    appendMailboxText(mailbox, attached, reader, [&](ReaderText& out) {
-        out.drain([&sink](std::string_view text) { sink.append(text); });
-        return !options.cancelRequested();
+    std::string scratch;
+    bool stopped = false;
+    const MailboxMessages::MessageSeen read = [&](std::string_view message) {
+        if (stopped || reader.full())
+            return;
+        appendMailboxMessage(message, attached, reader, scratch);
+        reader.drain([&sink](std::string_view text) { sink.append(text); });
+        stopped = options.cancelRequested();
+    };
+    MailboxMessages messages;
+    trouble = bytes([&](std::string_view block) {
+        messages.add(block, read);
+        return !stopped && !reader.full();
     });
+    if (!trouble.empty())
+        return documentFailure(std::move(trouble));
+    messages.finish(read);
     if (options.cancelRequested())
         return cancelledLoad();
     DocumentText result = success({});
@@ -214,8 +238,23 @@ DocumentText streamMailbox(std::string_view mailbox, const LoadOptions& options,
     return result;
 }
 
-// A document that is neither an archive nor a compressed file (a zip that is not an office package
-// gives std::nullopt), at `depth` inside the top-level one.
+// The same for a mailbox in memory, handed over in blocks as a file would be.
+DocumentText streamMailbox(std::string_view mailbox, const LoadOptions& options, UnpackBudget& budget,
+    int depth, const std::string& name, DocumentTextSink& sink)
+{
+    if (mailbox.starts_with(kUtf8Bom))
+        mailbox.remove_prefix(kUtf8Bom.size());
+    constexpr std::size_t kBlock = std::size_t {1} << 20;
+    const MailboxBytes bytes = [mailbox](const BlockTaker& take) {
+        for (std::size_t at = 0; at < mailbox.size(); at += kBlock) {
+            if (!take(mailbox.substr(at, kBlock)))
+                break;
+        }
+        return std::string();
+    };
+    return streamMailbox(bytes, options, budget, depth, name, sink);
+}
+
 std::optional<DocumentText> convert(
     std::string bytes, const LoadOptions& options, UnpackBudget& budget, int depth)
 {
@@ -543,8 +582,7 @@ std::optional<DocumentText> readPackedDocument(
 
 // The blocks of the regular file open at `fd`, read from `offset` to its end, each handed to
 // `take` until it returns false; the reason it could not be read, or empty.
-std::string readBlocks(
-    int fd, off_t offset, std::size_t blockSize, const std::function<bool(std::string_view)>& take)
+std::string readBlocks(int fd, off_t offset, std::size_t blockSize, const BlockTaker& take)
 {
     std::string block(blockSize, '\0');
     while (true) {
@@ -689,49 +727,11 @@ DocumentText streamMailboxFile(
         const bool marked
             = ::pread(fd, start, sizeof start, 0) == 3 && std::string_view(start, 3) == kUtf8Bom;
         const off_t first = marked ? 3 : 0;
-        // The mailbox's own text, then each message's decoded text: the file is read twice, so
-        // that neither is held whole.
-        sink.beginPart({});
-        std::string trouble = readBlocks(fd, first, blockSize, [&](std::string_view block) {
-            sink.append(block);
-            return !options.cancelRequested();
-        });
-        if (!trouble.empty())
-            return documentFailure(std::move(trouble));
-        if (options.cancelRequested())
-            return cancelledLoad();
-        sink.append("\n");
-
         UnpackBudget budget(options.unpackLimits);
         budget.addPacked(static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
-        LoadOptions attachedOptions = options;
-        attachedOptions.progress = nullptr;
-        const AttachedDocumentReader attached = [&](std::string_view inner, ReaderText& out) {
-            appendAttachedDocument(inner, 1, attachedOptions, budget, out);
-        };
-        ReaderText reader(options.maxDecodedText);
-        std::string scratch;
-        bool stopped = false;
-        const MailboxMessages::MessageSeen read = [&](std::string_view message) {
-            if (stopped || reader.full())
-                return;
-            appendMailboxMessage(message, attached, reader, scratch);
-            reader.drain([&sink](std::string_view text) { sink.append(text); });
-            stopped = options.cancelRequested();
-        };
-        MailboxMessages messages;
-        trouble = readBlocks(fd, first, blockSize, [&](std::string_view block) {
-            messages.add(block, read);
-            return !stopped && !reader.full();
-        });
-        if (!trouble.empty())
-            return documentFailure(std::move(trouble));
-        messages.finish(read);
-        if (options.cancelRequested())
-            return cancelledLoad();
-        DocumentText result = success({});
-        result.warning = decodedTextWarning(reader);
-        return withUnpackingNote(std::move(result), budget);
+        const MailboxBytes bytes
+            = [&](const BlockTaker& take) { return readBlocks(fd, first, blockSize, take); };
+        return withUnpackingNote(streamMailbox(bytes, options, budget, 0, {}, sink), budget);
     });
 }
 

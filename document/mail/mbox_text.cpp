@@ -73,16 +73,14 @@ void appendMailboxMessage(std::string_view message, const AttachedDocumentReader
     out.lineBreak();
 }
 
-void appendMailboxText(std::string_view mailbox, const AttachedDocumentReader& readAttachment,
-    ReaderText& out, const MailboxMessageRead& messageRead)
+void appendMailboxText(
+    std::string_view mailbox, const AttachedDocumentReader& readAttachment, ReaderText& out)
 {
     std::string message;
     std::size_t start = startsMessage(mailbox, 0) ? 0 : nextMessage(mailbox, 0);
     while (start < mailbox.size() && !out.full()) {
         const std::size_t end = nextMessage(mailbox, start + 1);
         appendMailboxMessage(mailbox.substr(start, end - start), readAttachment, out, message);
-        if (messageRead && !messageRead(out))
-            break;
         start = end;
     }
 }

@@ -11,11 +11,8 @@ namespace tessaly {
 // Appends the text a reader sees in every message of the mailbox (mbox: a line that starts with "From "
 // and is followed by a header field begins a message), each as appendMessageText does. Body lines
 // quoted as ">From " (">>From ", ...) lose one ">", as the program that wrote them added it.
-// `messageRead`, when given, is called after each message's text is appended (it may drain `out`
-// to pass the text on); the reading stops when it returns false.
-using MailboxMessageRead = std::function<bool(ReaderText& out)>;
-void appendMailboxText(std::string_view mailbox, const AttachedDocumentReader& readAttachment,
-    ReaderText& out, const MailboxMessageRead& messageRead = {});
+void appendMailboxText(
+    std::string_view mailbox, const AttachedDocumentReader& readAttachment, ReaderText& out);
 
 // Appends the text of one message of a mailbox, its "From " line first, as appendMailboxText does
 // for each. `scratch` is room the call may reuse.
