@@ -17,8 +17,6 @@
 namespace tessaly::cli {
 namespace {
 
-// The format is told from the start of the file; every signature lies within this many bytes.
-constexpr std::size_t kFormatSample = 64 * 1024;
 // A document's addresses are handed over in pieces of about this size.
 constexpr std::size_t kHandOverBytes = 1 << 20;
 // Files this large are worth telling the system that they are read from start to end.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace tessaly {
@@ -21,6 +22,9 @@ enum class DocumentFormat {
 
 // Recognises the format by the file's signature, never by its name.
 DocumentFormat detectDocumentFormat(std::string_view bytes);
+
+// The format is told from a file's start; every signature lies within this many bytes.
+inline constexpr std::size_t kFormatSample = 64 * 1024;
 
 // Whether a file starting with `head` is a compressed file or an archive that is read member by
 // member: zip archives that are not office packages are told only from the whole file.

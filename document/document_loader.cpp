@@ -45,8 +45,6 @@ bool looksLikeText(std::string_view bytes)
     return std::memchr(bytes.data(), '\0', std::min<std::size_t>(bytes.size(), 4096)) == nullptr;
 }
 
-// The format is told from a document's start; every signature lies within this many bytes.
-constexpr std::size_t kFormatSample = 64 * 1024;
 // A long load names at most this many members that could not be read.
 constexpr std::size_t kMaxNamedProblems = 20;
 

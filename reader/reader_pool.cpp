@@ -26,9 +26,6 @@ namespace {
 using namespace reader;
 using Clock = std::chrono::steady_clock;
 
-// The format is told from the start of a file; every signature lies within this many bytes.
-constexpr std::size_t kFormatSample = 64 * 1024;
-
 // The document's text is the one large allocation of a load: a text there is no room for fails
 // its document alone, as it does when the document is read in this process.
 bool appendWithinMemory(std::string& text, std::string_view piece)

@@ -95,10 +95,11 @@ private:
 // Whether the regular file open at `fd` is a mailbox, which is read from the file as it goes.
 bool isMailbox(int fd)
 {
-    std::string head(64 * 1024, '\0');
-    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
-    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return detectDocumentFormat(head) == DocumentFormat::Mailbox;
+    char head[kFormatSample];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    return got > 0
+        && detectDocumentFormat(std::string_view(head, static_cast<std::size_t>(got)))
+        == DocumentFormat::Mailbox;
 }
 
 DocumentText readDocument(int socket, int fd, const Request& request)
