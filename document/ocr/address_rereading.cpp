@@ -23,7 +23,7 @@ std::string comparable(std::string_view text)
         if (text[i] == ' ' || text[i] == '\n' || text[i] == '\t')
             continue;
         bool dash = false;
-        for (const std::string_view other : {"\u2010", "\u2013", "\u2014", "\u00AD"})
+        for (const std::string_view other : kDashesReadForHyphens)
             if (text.substr(i).starts_with(other)) {
                 i += other.size() - 1;
                 dash = true;

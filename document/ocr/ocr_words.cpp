@@ -38,7 +38,7 @@ bool contains(std::string_view text, char c)
 // a dash, and a wrapped address holds a hyphen.
 std::string withFinalHyphen(std::string word)
 {
-    for (const std::string_view dash : {"\u2010", "\u2013", "\u2014", "\u00AD"}) {
+    for (const std::string_view dash : kDashesReadForHyphens) {
         if (word.ends_with(dash)) {
             word.resize(word.size() - dash.size());
             word.push_back('-');

@@ -29,6 +29,9 @@ struct OcrWord {
 // Reads the text in a part of the page again, another way: empty where it cannot.
 using ReadAgain = std::function<std::string(const OcrBox& part)>;
 
+// The dashes OCR reads now and then for a hyphen (hyphen, en and em dash, soft hyphen), as UTF-8.
+inline constexpr std::string_view kDashesReadForHyphens[] = {"\u2010", "\u2013", "\u2014", "\u00AD"};
+
 // OCR is sure of nearly every character it reads right in a printed address; below this it has
 // most often read one letter for another (l for 1, an extra letter), and the address it gives is
 // not the one on the page.
