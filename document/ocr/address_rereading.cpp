@@ -12,10 +12,11 @@ bool isLetterOrDigit(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// `text` without blanks, in lower case, its dashes as hyphens, and without what surrounds the
-// address: a bracket or a semicolon beside it is read one way or the other and says nothing of the
-// address. Many capitals have the shape of their small letter (o, s, v, z), and OCR tells them
-// apart by their size alone; the first reading's capitals are mended or refused on their own.
+// `text` without blanks, in lower case, its dashes as hyphens (one for hyphens and dashes side by
+// side), and without what surrounds the address: a bracket or a semicolon beside it is read one way or
+// the other and says nothing of the address. Many capitals have the shape of their small letter (o, s, v, z),
+// and OCR tells them apart by their size alone; the first reading's capitals are mended or refused on their
+// own.
 std::string comparable(std::string_view text)
 {
     std::string kept;
@@ -29,6 +30,9 @@ std::string comparable(std::string_view text)
                 dash = true;
                 break;
             }
+        // A hyphen read beside a dash is one hyphen, as the first reading has it.
+        if ((dash || text[i] == '-') && !kept.empty() && kept.back() == '-')
+            continue;
         const char c = text[i];
         kept.push_back(dash ? '-' : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     }

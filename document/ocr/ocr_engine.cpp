@@ -1,5 +1,6 @@
 #include "document/ocr/ocr_engine.h"
 
+#include "document/ocr/dots_check.h"
 #include "document/ocr/ocr_library.h"
 #include "document/ocr/ocr_words.h"
 #include "document/ocr/page_preparation.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace tessaly {
@@ -84,10 +86,12 @@ float lowestCharacterConfidence(const OcrLibrary& ocr, TessResultIterator* word)
     }
 }
 
-// The words OCR read on the page, in reading order.
-std::vector<OcrWord> readWords(const OcrLibrary& ocr, TessBaseAPI* api)
+// The words OCR read on `page`, in reading order.
+std::vector<OcrWord> readWords(const OcrLibrary& ocr, TessBaseAPI* api, Pix* page)
 {
     std::vector<OcrWord> words;
+    const PixPtr binarized(ocr.binarizedPage(api));
+    DotsCheck dots(ocr, binarized.get(), page);
     const IteratorPtr word(ocr.getIterator(api), IteratorDeleter {&ocr});
     if (!word)
         return words;
@@ -102,6 +106,9 @@ std::vector<OcrWord> readWords(const OcrLibrary& ocr, TessBaseAPI* api)
             ocr.isAtBeginningOf(page, tesseract::RIL_TEXTLINE) != 0,
             ocr.isAtBeginningOf(page, tesseract::RIL_PARA) != 0, ocr.isDictionaryWord(word.get()) != 0,
             {box}});
+        // Only addresses are checked: elsewhere an i for an l changes nothing the scan finds.
+        if (std::string_view(text.text).find('@') != std::string_view::npos)
+            words.back().dotsMissing = dots.missesDots(box, text.text);
     } while (ocr.next(word.get(), tesseract::RIL_WORD));
     return words;
 }
@@ -187,7 +194,7 @@ std::string OcrEngine::read(const Pix& page, int resolution, const LoadOptions& 
         ocr.clear(api);
         return {};
     }
-    std::vector<OcrWord> words = readWords(ocr, api);
+    std::vector<OcrWord> words = readWords(ocr, api, read);
     // The page's words are all taken: the engine is free to read the parts that hold addresses again.
     ocr.setPageSegMode(api, tesseract::PSM_SINGLE_LINE);
     const ReadAgain readAgain = [&](const OcrBox& part) {

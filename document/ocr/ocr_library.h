@@ -21,6 +21,7 @@ struct OcrLibrary {
     decltype(&TessBaseAPIRecognize) recognize;
     decltype(&TessBaseAPIGetUTF8Text) getText;
     decltype(&TessBaseAPIGetIterator) getIterator;
+    decltype(&TessBaseAPIGetThresholdedImage) binarizedPage;
     decltype(&TessBaseAPIClear) clear;
     decltype(&TessBaseAPIEnd) end;
     decltype(&TessDeleteText) deleteText;

@@ -73,10 +73,18 @@ bool continuesDomain(std::string_view word)
 
 enum class Wrap { None, Join, Carry, Doubtful };
 
+// Whether `word`, before the last word of a line, says that an address follows: "at" ("reachable at
+// joel.") or a label ("E-mail:", "Ilves:"), after which no sentence ends in a lower-case word.
+bool introducesAddress(std::string_view word)
+{
+    return word == "at" || (word.size() > 1 && word.back() == ':');
+}
+
 // Whether the line ending in `last` wraps an address that the line starting with `next` continues.
-// `lastIsDomain`: `last` follows an "@"; `lastInDictionary`: it is a word of the language.
+// `lastIsDomain`: `last` follows an "@"; `lastInDictionary`: it is a word of the language;
+// `introduced`: the word before it says that an address follows.
 Wrap wrapBetween(std::string_view last, bool lastIsDomain, bool lastInDictionary, std::string_view next,
-    bool nextIsAddress, bool sameParagraph)
+    bool nextIsAddress, bool sameParagraph, bool introduced)
 {
     if (last.empty() || next.empty())
         return Wrap::None;
@@ -98,10 +106,11 @@ Wrap wrapBetween(std::string_view last, bool lastIsDomain, bool lastInDictionary
         return Wrap::Doubtful; // "|." may be "l." read with a bar, "Smith." a sentence's end
     // "joel.hr." and "l." are the start of a local part. "emil." may as well end a sentence: within
     // a paragraph it does not, as a sentence does not start with a lower-case address, unless it is
-    // a word of the language ("receipts."), which OCR may have joined to the entry of a list after it.
+    // a word of the language ("receipts."), which OCR may have joined to the entry of a list after it;
+    // nor does it after a word that introduces an address.
     const bool plainWord
         = before.size() > 1 && std::ranges::all_of(before, [](char c) { return c >= 'a' && c <= 'z'; });
-    return !plainWord || (sameParagraph && !lastInDictionary) ? Wrap::Join : Wrap::Doubtful;
+    return !plainWord || (sameParagraph && !lastInDictionary) || introduced ? Wrap::Join : Wrap::Doubtful;
 }
 
 struct Line {
@@ -160,7 +169,7 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
             if (isAddress
                 && (last.confidence < sure
                     || wrapBetween(withFinalHyphen(last.text), lastIsDomain, last.inDictionary, first.text,
-                           true, !lines[i + 1].startsParagraph)
+                           true, !lines[i + 1].startsParagraph, false)
                         != Wrap::None))
                 first.confidence = 0;
             continue;
@@ -175,8 +184,9 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
         // A domain OCR split off its "@" ("press.office @ office.").
         const std::vector<OcrWord>& line = lines[i].words;
         const bool lastIsDomain = line.size() > 1 && line[line.size() - 2].text.ends_with('@');
+        const bool introduced = line.size() > 1 && introducesAddress(line[line.size() - 2].text);
         Wrap wrap = wrapBetween(lastText, lastIsDomain, last.inDictionary, next.text, nextIsAddress,
-            !lines[i + 1].startsParagraph);
+            !lines[i + 1].startsParagraph, introduced);
         // A line's end that OCR could not read may have held the start of the next line's address.
         if (wrap == Wrap::None && nextIsAddress && last.confidence < sure)
             wrap = Wrap::Doubtful;
@@ -250,13 +260,14 @@ bool holdsSpacedAddress(std::string_view text)
     return (final >= 'a' && final <= 'z') || (final >= 'A' && final <= 'Z') || final == '.';
 }
 
-// OCR reads l as a capital I or a bar, and o, s, 0 and 5 as capital O and S, in addresses printed
-// in lower case. Mends them where the address holds no other capital letter: beside a digit O and S
-// are 0 and 5, beside a letter O is o, between letters S is s. False where an O or S may be either
-// ("wallinS" may be "wallins" or "wallin5").
+// OCR reads l as a capital I or a bar (or an L after a small letter or a digit), and o, s, 0 and 5 as
+// capital O and S, in addresses printed in lower case. Mends them where the address holds no other
+// capital letter (an L that starts a name stays): beside a digit O and S are 0 and 5, beside a letter
+// O is o, between letters S is s. False where an O or S may be either ("wallinS" may be "wallins" or
+// "wallin5").
 bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t last, const std::string& joined)
 {
-    const auto misread = [](char c) { return c == 'I' || c == 'O' || c == 'S'; };
+    const auto misread = [](char c) { return c == 'I' || c == 'L' || c == 'O' || c == 'S'; };
     const bool lowerCase = std::ranges::none_of(joined, [&](char c) {
         return c >= 'A' && c <= 'Z' && !misread(c);
     }) && std::ranges::any_of(joined, [](char c) { return c >= 'a' && c <= 'z'; });
@@ -269,7 +280,8 @@ bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
             const char before = j > 0 ? text[j - 1] : ' ';
             const char after = j + 1 < text.size() ? text[j + 1] : ' ';
             const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
-            if (text[j] == 'I' || (text[j] == '|' && isAddressCharacter(after)))
+            if (text[j] == 'I' || (text[j] == 'L' && isLowerOrDigit(before))
+                || (text[j] == '|' && isAddressCharacter(after)))
                 text[j] = 'l';
             else if (text[j] == 'O' || text[j] == 'S') {
                 if (isDigit(before) || isDigit(after))
@@ -339,6 +351,18 @@ void closeGapsBesideOne(std::vector<OcrWord>& words)
     }
 }
 
+// OCR reads some hyphens as a hyphen and a dash side by side ("oliver-\u2014ellwood"); makes them one
+// hyphen, and marks the word as one whose address a second reading must confirm.
+void joinHyphenAndDash(OcrWord& word)
+{
+    for (const std::string_view dash : kDashesReadForHyphens)
+        for (const std::string& pair : {"-" + std::string(dash), std::string(dash) + "-"})
+            for (std::size_t at = word.text.find(pair); at != std::string::npos; at = word.text.find(pair)) {
+                word.text = word.text.substr(0, at) + '-' + word.text.substr(at + pair.size());
+                word.dashesJoined = true;
+            }
+}
+
 // Leaves out each address of the line that OCR doubts, with the words split off beside its "@".
 void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAgain& readAgain)
 {
@@ -382,12 +406,18 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAg
             = isLowerOrDigit(before) && !start.empty() && (isDigit(start.front()) || isDigit(before));
         bool doubtful = !mended || followsAPart(address) || splitFromName || mixesLAndOne(address)
             || startsLikeAPart(address) || !isTopLevelDomain(lastDomainLabel(address));
+        const auto anyWord = [&](bool OcrWord::*flag) {
+            return std::any_of(words.begin() + static_cast<std::ptrdiff_t>(first),
+                words.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                [&](const OcrWord& word) { return word.*flag; });
+        };
+        // An i where the picture shows no dot is another letter, which a second reading would read
+        // as i again.
+        doubtful = doubtful || anyWord(&OcrWord::dotsMissing);
         // A character read with little confidence is most often another character: the address is
         // kept only where a second reading, which sees the letters otherwise, gives it once more.
-        const bool gapClosed = std::any_of(words.begin() + static_cast<std::ptrdiff_t>(first),
-            words.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-            [](const OcrWord& word) { return word.gapClosed; });
-        if (!doubtful && (confidence < sure || gapClosed)) {
+        if (!doubtful
+            && (confidence < sure || anyWord(&OcrWord::gapClosed) || anyWord(&OcrWord::dashesJoined))) {
             const std::span<const OcrWord> printed(
                 words.begin() + static_cast<std::ptrdiff_t>(first), last - first + 1);
             doubtful = !readAgain || confidence < kLeastConfirmedCharacter
@@ -416,6 +446,8 @@ bool isTopLevelDomain(std::string_view label)
 
 std::string layOutOcrWords(std::vector<OcrWord> words, float sure, const ReadAgain& readAgain)
 {
+    for (OcrWord& word : words)
+        joinHyphenAndDash(word);
     std::vector<Line> lines = toLines(std::move(words));
     joinWrappedAddresses(lines, sure);
     std::string text;

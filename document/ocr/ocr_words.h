@@ -24,6 +24,8 @@ struct OcrWord {
     bool inDictionary = false; // a word of the language, as OCR's dictionary has it
     std::vector<OcrBox> boxes; // where it is printed; two boxes for a word wrapped over two lines
     bool gapClosed = false; // joined with the word after it over a blank that OCR may have made up
+    bool dotsMissing = false; // holds an i or j where the picture shows no dot over a letter
+    bool dashesJoined = false; // a hyphen read beside a dash ("mill-\u2014pond") made into one hyphen
 };
 
 // Reads the text in a part of the page again, another way: empty where it cannot.
@@ -52,12 +54,15 @@ inline constexpr float kLeastConfirmedCharacter = 60.0F;
 //     in a top-level domain (its last label lost at a line's end or a column's edge), it holds l and 1 that
 //     OCR cannot tell apart, or it may be the end of a longer one (after a name's first digits, a dash, or
 //     starting with a hyphen, a dot or an underscore);
-//   - capital I, O and S in an otherwise lower-case address are mended to l, o, s, 0 or 5 where
+//   - an address with an i or a j where the picture shows no dot over a letter is left out;
+//   - capital I, L, O and S in an otherwise lower-case address are mended to l, o, s, 0 or 5 where
 //     their neighbours tell which; an address where they do not is left out;
+//   - a hyphen and a dash side by side, as OCR reads some hyphens, are one hyphen;
 //   - a domain that ends in the digit 1 is joined with the digits and domain OCR read after a blank
 //     ("pixel1 1.online"), as the narrow 1 of many fonts makes OCR see one;
-//   - an address with a character read below `sure`, or joined over such a blank, is read again
-//     with `readAgain` where it is printed, and kept only where the second reading agrees.
+//   - an address with a character read below `sure`, joined over such a blank, or with a hyphen
+//     made of a hyphen and a dash, is read again with `readAgain` where it is printed, and kept only
+//     where the second reading agrees.
 std::string layOutOcrWords(
     std::vector<OcrWord> words, float sure = kSureAddressCharacter, const ReadAgain& readAgain = {});
 

@@ -70,6 +70,11 @@ TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
         {{"go to elli.", "okoro6@cobalt.org.uk who answers"}, "go to elli.\n\nwho answers\n"},
         {{"go to elli.", "okoro6 @cobalt.org.uk who answers"}, "go to elli.\n\nwho answers\n"},
         {{"go to l.", "kowalski@atelier-10.ch who"}, "go to l.kowalski@atelier-10.ch\n\nwho\n"},
+        // After "at" or a label no sentence ends in a lower-case word: the address starts there.
+        {{"reachable at joel.", "studio-101@ollo.org, keeps"},
+            "reachable at joel.studio-101@ollo.org,\n\nkeeps\n"},
+        {{"Illya Ilves: wilma.", "lowell@alder.com; fax"}, "Illya Ilves: wilma.lowell@alder.com;\n\nfax\n"},
+        {{"will be glad to help.", "orders@flint.com"}, "will be glad to help.\n\n\n"},
     };
     for (const auto& [lines, laidOut] : list)
         EXPECT_EQ(layOutOcrWords(wordsOf(lines)), laidOut) << lines.front();
@@ -118,6 +123,9 @@ TEST(OcrWords, CapitalLettersReadForLettersOrDigitsInALowerCaseAddressAreMended)
         {"hollisS3@mx1.lumen.ac.nz", "hollis53@mx1.lumen.ac.nz\n"},
         {"mail.hOllis@mx1.lumen.ac.nz", "mail.hollis@mx1.lumen.ac.nz\n"},
         {"|.ilves@lists.gallery-101.org", "l.ilves@lists.gallery-101.org\n"},
+        {"o.hollis@mx1.wool-lL.fi", "o.hollis@mx1.wool-ll.fi\n"},
+        // A capital L that starts a name may be one.
+        {"Lisa@example.org", "Lisa@example.org\n"},
         // An S at the end of a name may be an s or a 5.
         {"write paolo.wallinS@polar-lab.travel", "write\n"},
         // An address written with capitals keeps them.
@@ -144,6 +152,16 @@ std::vector<OcrWord> placed(std::vector<OcrWord> words)
     return words;
 }
 
+TEST(OcrWords, AnAddressWithAnIWhereThePictureShowsNoDotIsLeftOut)
+{
+    std::vector<OcrWord> words = wordsOf({"write to milo_viahos@hill-top.se today"});
+    words[2].dotsMissing = true;
+    EXPECT_EQ(layOutOcrWords(words), "write to today\n");
+    // Read again alike, it is still left out: a second reading sees the same i.
+    const ReadAgain alike = [](const OcrBox&) { return std::string("milo_viahos@hill-top.se"); };
+    EXPECT_EQ(layOutOcrWords(placed(words), kSureAddressCharacter, alike), "write to today\n");
+}
+
 TEST(OcrWords, AnAddressReadWithLittleConfidenceOrJoinedOverABlankIsKeptOnlyWhereASecondReadingAgrees)
 {
     struct Case {
@@ -162,6 +180,10 @@ TEST(OcrWords, AnAddressReadWithLittleConfidenceOrJoinedOverABlankIsKeptOnlyWher
         {{"mail elli.holm@pixel1 1.info now"}, {"elli.holm@pixel1 1.info"},
             "mail elli.holm@pixel11.info now\n"},
         {{"mail elli.holm@pixel1 1.info now"}, {"elli.holm@pixel1 l.info"}, "mail now\n"},
+        // A hyphen read beside a dash is one hyphen where the second reading agrees.
+        {{"go to oliver-\u2014ellwood@polar-lab.com now"}, {"<oliver-ellwood@polar-lab.com>"},
+            "go to oliver-ellwood@polar-lab.com now\n"},
+        {{"go to oliver-\u2014ellwood@polar-lab.com now"}, {"oliver-eliwood@polar-lab.com"}, "go to now\n"},
         // Another reading, or none.
         {{"write to team10@bluefin.nl~87 today"}, {"teaml0@bluefin.nl"}, "write to today\n"},
         {{"write to support-~80", "team@idle-loop.de today"}, {"support-", "tearn@idle-loop.de"},

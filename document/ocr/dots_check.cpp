@@ -1,0 +1,76 @@
+#include "document/ocr/dots_check.h"
+
+#include "document/ocr/letter_dots.h"
+#include "document/ocr/ocr_library.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tessaly {
+namespace {
+
+// The pixel at (x, y) of a 1-bit picture, where 1 is ink; none outside it.
+bool inkAt(const OcrLibrary& ocr, Pix* picture, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= ocr.width(picture) || y >= ocr.height(picture))
+        return false;
+    const l_uint32* line
+        = ocr.pictureData(picture) + static_cast<std::ptrdiff_t>(y) * ocr.wordsPerLine(picture);
+    return ((line[x >> 5] >> (31 - (x & 31))) & 1) != 0;
+}
+
+// The grey level (0 black, 255 white) at (x, y) of an 8-bit picture; white outside it.
+int greyAt(const OcrLibrary& ocr, Pix* picture, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= ocr.width(picture) || y >= ocr.height(picture))
+        return 255;
+    const l_uint32* line
+        = ocr.pictureData(picture) + static_cast<std::ptrdiff_t>(y) * ocr.wordsPerLine(picture);
+    return static_cast<int>((line[x >> 2] >> (8 * (3 - (x & 3)))) & 0xFF);
+}
+
+} // namespace
+
+DotsCheck::DotsCheck(const OcrLibrary& ocr, Pix* binarized, Pix* page)
+    : ocr_(ocr)
+    , binarized_(binarized)
+    , page_(page)
+{
+}
+
+bool DotsCheck::missesDots(const OcrBox& box, std::string_view text)
+{
+    const int least = leastLetterDots(text);
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    if (least == 0 || width <= 0 || height <= 0)
+        return false;
+    if (binarized_ != nullptr && countLetterDots(width, height, [&](int x, int y) {
+            return inkAt(ocr_, binarized_, box.left + x, box.top + y);
+        }) >= least)
+        return false;
+    // A dot close above its stem, in a low resolution or a bold face, joins it in the engine's black
+    // and white. Seen at darker levels of grey, between the word's ink and its ground, it stands apart.
+    if (!grey_ && page_ != nullptr)
+        grey_.reset(ocr_.toGrey(page_, 0));
+    if (!grey_)
+        return binarized_ != nullptr;
+    std::vector<int> levels;
+    levels.reserve(static_cast<std::size_t>(width) * height);
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            levels.push_back(greyAt(ocr_, grey_.get(), x, y));
+    std::ranges::sort(levels);
+    const int ink = levels[levels.size() / 50];
+    const int ground = levels[levels.size() * 3 / 4];
+    for (const int share : {20, 35, 50}) {
+        const int threshold = ink + share * (ground - ink) / 100;
+        const int dots = countLetterDots(width, height,
+            [&](int x, int y) { return greyAt(ocr_, grey_.get(), box.left + x, box.top + y) <= threshold; });
+        if (dots >= least)
+            return false;
+    }
+    return true;
+}
+
+} // namespace tessaly

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "document/ocr/ocr_engine.h"
+#include "document/ocr/ocr_words.h"
+
+#include <string_view>
+
+namespace tessaly {
+
+struct OcrLibrary;
+
+// Finds the words of a page that OCR read with an i or a j where the picture shows no dot: most
+// often an l or a 1 read as i ("vlahos" as "viahos", "nord-l1nk" as "nord-link"), which the
+// engine does with full confidence.
+class DotsCheck {
+public:
+    // `binarized`: the page in black and white as the engine read it; `page`: the page given to the
+    // engine, looked at in grey where the engine's black and white joined a dot to its letter.
+    DotsCheck(const OcrLibrary& ocr, Pix* binarized, Pix* page);
+
+    // Whether the picture of the word read as `text` within `box` shows fewer dots over letters than
+    // the reading holds.
+    bool missesDots(const OcrBox& box, std::string_view text);
+
+private:
+    const OcrLibrary& ocr_;
+    Pix* binarized_;
+    Pix* page_;
+    PixPtr grey_; // made for the first word that needs it
+};
+
+} // namespace tessaly

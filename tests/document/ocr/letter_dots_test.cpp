@@ -1,0 +1,71 @@
+// The dots over i and j found in the picture of a word, which tell an i from the l or 1 OCR may
+// have read as one.
+#include "document/ocr/letter_dots.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessaly {
+namespace {
+
+// The number of dots over letters in `rows`, where '#' is ink.
+int dotsIn(const std::vector<std::string>& rows)
+{
+    return countLetterDots(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()),
+        [&](int x, int y) { return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#'; });
+}
+
+TEST(LetterDots, OnlyMarksAboveTheShortLettersAreDots)
+{
+    // "vi" then "a" and "s": short letters, the i's dot above them.
+    const std::vector<std::string> dotted = {
+        "..........##...............",
+        "..........##...............",
+        "...........................",
+        "...........................",
+        "##...##...##...####...####.",
+        "##...##...##..#...#..#.....",
+        ".##.##....##..#####...###..",
+        ".##.##....##..#...#......#.",
+        "..###.....##..#...#..####..",
+        "..###.....##..######.......",
+    };
+    EXPECT_EQ(dotsIn(dotted), 1);
+    // "vl": the same letters with a stem that rises from the line to the top, and no dot.
+    std::vector<std::string> tall = dotted;
+    tall[2].replace(10, 2, "##");
+    tall[3].replace(10, 2, "##");
+    EXPECT_EQ(dotsIn(tall), 0);
+    // A full stop on the line and a hyphen between the short letters are not dots.
+    const std::vector<std::string> stopAndHyphen = {
+        "...........................",
+        "...........................",
+        "...........................",
+        "...........................",
+        "##...##........####...####.",
+        "##...##.......#...#..#.....",
+        ".##.##...###..#####...###..",
+        ".##.##........#...#......#.",
+        "..###.........#...#..####..",
+        "..###...##....######.......",
+    };
+    EXPECT_EQ(dotsIn(stopAndHyphen), 0);
+    EXPECT_EQ(dotsIn({"..", ".."}), 0);
+}
+
+TEST(LetterDots, AnIAfterAnFMayShowNoDotOfItsOwn)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"viahos@hill-top.se", 2},
+        {"kalle_dijkstra@ollo.fi", 2},
+        {"office@flint.com", 1},
+        {"team10@lowfield.net", 0},
+    };
+    for (const auto& [word, dots] : cases)
+        EXPECT_EQ(leastLetterDots(word), dots) << word;
+}
+
+} // namespace
+} // namespace tessaly
