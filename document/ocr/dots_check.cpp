@@ -40,21 +40,36 @@ DotsCheck::DotsCheck(const OcrLibrary& ocr, Pix* binarized, Pix* page)
 
 bool DotsCheck::missesDots(const OcrBox& box, std::string_view text)
 {
-    const int least = leastLetterDots(text);
+    int all = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        all += dottedAt(text, i);
+    if (all == 0)
+        return false;
+    const std::optional<std::vector<int>> dots = dotsShown(box, all);
+    return dots && !showsEveryDot(text, box.right - box.left, *dots);
+}
+
+std::optional<std::vector<int>> DotsCheck::dotsShown(const OcrBox& box, int wanted)
+{
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
-    if (least == 0 || width <= 0 || height <= 0)
-        return false;
-    if (binarized_ != nullptr && countLetterDots(width, height, [&](int x, int y) {
-            return inkAt(ocr_, binarized_, box.left + x, box.top + y);
-        }) >= least)
-        return false;
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    std::vector<int> dots;
+    if (binarized_ != nullptr)
+        dots = letterDots(
+            width, height, [&](int x, int y) { return inkAt(ocr_, binarized_, box.left + x, box.top + y); });
+    if (std::ssize(dots) >= wanted)
+        return dots;
     // A dot close above its stem, in a low resolution or a bold face, joins it in the engine's black
     // and white. Seen at darker levels of grey, between the word's ink and its ground, it stands apart.
     if (!grey_ && page_ != nullptr)
         grey_.reset(ocr_.toGrey(page_, 0));
-    if (!grey_)
-        return binarized_ != nullptr;
+    if (!grey_) {
+        if (binarized_ == nullptr)
+            return std::nullopt;
+        return dots;
+    }
     std::vector<int> levels;
     levels.reserve(static_cast<std::size_t>(width) * height);
     for (int y = box.top; y < box.bottom; ++y)
@@ -65,12 +80,14 @@ bool DotsCheck::missesDots(const OcrBox& box, std::string_view text)
     const int ground = levels[levels.size() * 3 / 4];
     for (const int share : {20, 35, 50}) {
         const int threshold = ink + share * (ground - ink) / 100;
-        const int dots = countLetterDots(width, height,
+        std::vector<int> seen = letterDots(width, height,
             [&](int x, int y) { return greyAt(ocr_, grey_.get(), box.left + x, box.top + y) <= threshold; });
-        if (dots >= least)
-            return false;
+        if (seen.size() > dots.size())
+            dots = std::move(seen);
+        if (std::ssize(dots) >= wanted)
+            break;
     }
-    return true;
+    return dots;
 }
 
 } // namespace tessaly

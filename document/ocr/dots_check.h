@@ -3,7 +3,9 @@
 #include "document/ocr/ocr_engine.h"
 #include "document/ocr/ocr_words.h"
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tessaly {
 
@@ -23,6 +25,10 @@ public:
     bool missesDots(const OcrBox& box, std::string_view text);
 
 private:
+    // The dots over letters the picture shows within `box` (the middle of each across it), at the
+    // level of grey that shows the most, up to `wanted`; none where the page cannot be looked at.
+    std::optional<std::vector<int>> dotsShown(const OcrBox& box, int wanted);
+
     const OcrLibrary& ocr_;
     Pix* binarized_;
     Pix* page_;

@@ -1,6 +1,7 @@
 #include "document/ocr/letter_dots.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -59,10 +60,10 @@ int median(std::vector<int> values)
 
 } // namespace
 
-int countLetterDots(int width, int height, const InkAt& ink)
+std::vector<int> letterDots(int width, int height, const InkAt& ink)
 {
     if (width <= 0 || height <= 0)
-        return 0;
+        return {};
     const std::vector<Mark> marks = marksOf(width, height, ink);
     // Letters are the marks of at least a third of the word's height. Most letters of a word are
     // short ones, so the middle of their tops is the height of the short letters and the middle of
@@ -75,26 +76,69 @@ int countLetterDots(int width, int height, const InkAt& ink)
             feet.push_back(mark.bottom);
         }
     if (tops.size() < 3)
-        return 0;
+        return {};
     const int shortTop = median(tops);
     const int shortHeight = median(feet) - shortTop;
     if (shortHeight <= 2)
-        return 0;
-    return static_cast<int>(std::ranges::count_if(marks, [&](const Mark& mark) {
+        return {};
+    std::vector<int> dots;
+    for (const Mark& mark : marks)
         // Ends above the short letters; no taller than half of them, nor wider than two thirds; not
         // a speck a tenth of their height; and more ink than a thin stroke across its box.
-        return mark.bottom < shortTop + shortHeight / 6 && 2 * mark.height() <= shortHeight
+        if (mark.bottom < shortTop + shortHeight / 6 && 2 * mark.height() <= shortHeight
             && 3 * mark.width() <= 2 * shortHeight && 10 * mark.height() >= shortHeight
-            && 10 * mark.width() >= shortHeight && 6 * mark.pixels >= mark.height() * mark.width();
-    }));
+            && 10 * mark.width() >= shortHeight && 6 * mark.pixels >= mark.height() * mark.width())
+            dots.push_back((mark.left + mark.right) / 2);
+    std::ranges::sort(dots);
+    return dots;
+}
+
+bool dottedAt(std::string_view word, std::size_t at)
+{
+    return at < word.size() && (word[at] == 'i' || word[at] == 'j');
+}
+
+bool dotMayJoinF(std::string_view word, std::size_t at)
+{
+    return dottedAt(word, at) && at > 0 && word[at - 1] == 'f';
+}
+
+bool showsEveryDot(std::string_view word, int width, const std::vector<int>& dots)
+{
+    int all = 0;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        all += dottedAt(word, i);
+    if (std::ssize(dots) >= all)
+        return true;
+    if (std::ssize(dots) < leastLetterDots(word))
+        return false;
+    // Either the face joins the dots after an f to it, or an i is another letter while a dot after an
+    // f stands apart: each other i must have a dot of its own.
+    const double letterWidth = static_cast<double>(width) / static_cast<double>(word.size());
+    std::vector<bool> taken(dots.size(), false);
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (!dottedAt(word, i) || dotMayJoinF(word, i))
+            continue;
+        const double printed = (static_cast<double>(i) + 0.5) * letterWidth;
+        std::size_t nearest = dots.size();
+        for (std::size_t d = 0; d < dots.size(); ++d) {
+            const double distance = std::abs(dots[d] - printed);
+            if (!taken[d] && distance <= 2 * letterWidth
+                && (nearest == dots.size() || distance < std::abs(dots[nearest] - printed)))
+                nearest = d;
+        }
+        if (nearest == dots.size())
+            return false;
+        taken[nearest] = true;
+    }
+    return true;
 }
 
 int leastLetterDots(std::string_view word)
 {
     int dots = 0;
     for (std::size_t i = 0; i < word.size(); ++i)
-        if ((word[i] == 'i' || word[i] == 'j') && (i == 0 || word[i - 1] != 'f'))
-            ++dots;
+        dots += dottedAt(word, i) && !dotMayJoinF(word, i);
     return dots;
 }
 

@@ -73,18 +73,33 @@ bool continuesDomain(std::string_view word)
 
 enum class Wrap { None, Join, Carry, Doubtful };
 
-// Whether `word`, before the last word of a line, says that an address follows: "at" ("reachable at
-// joel.") or a label ("E-mail:", "Ilves:"), after which no sentence ends in a lower-case word.
-bool introducesAddress(std::string_view word)
+// Whether `previous`, the word before `last` at a line's end, says that an address starts with
+// `last`: "at" ("reachable at joel."), a label ("E-mail:", "Ilves:"), or a list's comma before a
+// word of no language ("tel. 929 9792, wilma."); or whether `last` opens one with a bracket
+// ("<press."). No sentence ends in a lower-case word there.
+bool introducesAddress(std::string_view previous, std::string_view last, bool lastInDictionary)
 {
-    return word == "at" || (word.size() > 1 && word.back() == ':');
+    return previous == "at" || (previous.size() > 1 && previous.back() == ':')
+        || (previous.size() > 1 && previous.back() == ',' && !lastInDictionary) || last.starts_with('<');
+}
+
+// Whether `previous`, the word before a word of the language and a full stop at a line's end, is one
+// of running text that no address follows ("by telephone.", "the receipts."): the line ends a
+// sentence, and an address on the next line starts there. After the words that may lead to an
+// address ("write to press.", "mail press.") it may be the address's start.
+bool endsSentence(std::string_view previous)
+{
+    constexpr std::string_view kLeadingToAddresses[]
+        = {"at", "to", "via", "from", "cc", "email", "e-mail", "mail", "contact", "write", "reach"};
+    return !previous.empty() && std::ranges::all_of(previous, [](char c) { return c >= 'a' && c <= 'z'; })
+        && std::ranges::find(kLeadingToAddresses, previous) == std::end(kLeadingToAddresses);
 }
 
 // Whether the line ending in `last` wraps an address that the line starting with `next` continues.
 // `lastIsDomain`: `last` follows an "@"; `lastInDictionary`: it is a word of the language;
-// `introduced`: the word before it says that an address follows.
+// `previous`: the word before it on its line, if any.
 Wrap wrapBetween(std::string_view last, bool lastIsDomain, bool lastInDictionary, std::string_view next,
-    bool nextIsAddress, bool sameParagraph, bool introduced)
+    bool nextIsAddress, bool sameParagraph, std::string_view previous)
 {
     if (last.empty() || next.empty())
         return Wrap::None;
@@ -110,7 +125,10 @@ Wrap wrapBetween(std::string_view last, bool lastIsDomain, bool lastInDictionary
     // nor does it after a word that introduces an address.
     const bool plainWord
         = before.size() > 1 && std::ranges::all_of(before, [](char c) { return c >= 'a' && c <= 'z'; });
-    return !plainWord || (sameParagraph && !lastInDictionary) || introduced ? Wrap::Join : Wrap::Doubtful;
+    if (!plainWord || (sameParagraph && !lastInDictionary)
+        || introducesAddress(previous, last, lastInDictionary))
+        return Wrap::Join;
+    return lastInDictionary && endsSentence(previous) ? Wrap::None : Wrap::Doubtful;
 }
 
 struct Line {
@@ -169,7 +187,7 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
             if (isAddress
                 && (last.confidence < sure
                     || wrapBetween(withFinalHyphen(last.text), lastIsDomain, last.inDictionary, first.text,
-                           true, !lines[i + 1].startsParagraph, false)
+                           true, !lines[i + 1].startsParagraph, {})
                         != Wrap::None))
                 first.confidence = 0;
             continue;
@@ -184,9 +202,9 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
         // A domain OCR split off its "@" ("press.office @ office.").
         const std::vector<OcrWord>& line = lines[i].words;
         const bool lastIsDomain = line.size() > 1 && line[line.size() - 2].text.ends_with('@');
-        const bool introduced = line.size() > 1 && introducesAddress(line[line.size() - 2].text);
+        const std::string_view previous = line.size() > 1 ? std::string_view(line[line.size() - 2].text) : "";
         Wrap wrap = wrapBetween(lastText, lastIsDomain, last.inDictionary, next.text, nextIsAddress,
-            !lines[i + 1].startsParagraph, introduced);
+            !lines[i + 1].startsParagraph, previous);
         // A line's end that OCR could not read may have held the start of the next line's address.
         if (wrap == Wrap::None && nextIsAddress && last.confidence < sure)
             wrap = Wrap::Doubtful;
@@ -263,8 +281,8 @@ bool holdsSpacedAddress(std::string_view text)
 // OCR reads l as a capital I or a bar (or an L after a small letter or a digit), and o, s, 0 and 5 as
 // capital O and S, in addresses printed in lower case. Mends them where the address holds no other
 // capital letter (an L that starts a name stays): beside a digit O and S are 0 and 5, beside a letter
-// O is o, between letters S is s. False where an O or S may be either ("wallinS" may be "wallins" or
-// "wallin5").
+// O is o (but beside an l, which may be a 1), between letters S is s. False where an O or S may be
+// either ("wallinS" may be "wallins" or "wallin5").
 bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t last, const std::string& joined)
 {
     const auto misread = [](char c) { return c == 'I' || c == 'L' || c == 'O' || c == 'S'; };
@@ -280,13 +298,20 @@ bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
             const char before = j > 0 ? text[j - 1] : ' ';
             const char after = j + 1 < text.size() ? text[j + 1] : ' ';
             const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+            // Beside an l that no letter follows on its other side, which may be a 1, an O may as well
+            // be a 0 ("salesOl@" for "sales01@"; "hOllis" is "hollis").
+            const auto mayBeOne = [&](std::size_t at, std::size_t beyond) {
+                return at < text.size() && (text[at] == 'l' || text[at] == 'I' || text[at] == '|')
+                    && (beyond >= text.size() || !isLower(text[beyond]));
+            };
             if (text[j] == 'I' || (text[j] == 'L' && isLowerOrDigit(before))
                 || (text[j] == '|' && isAddressCharacter(after)))
                 text[j] = 'l';
             else if (text[j] == 'O' || text[j] == 'S') {
                 if (isDigit(before) || isDigit(after))
                     text[j] = text[j] == 'O' ? '0' : '5';
-                else if (text[j] == 'O' && (isLower(before) || isLower(after)))
+                else if (text[j] == 'O' && (isLower(before) || isLower(after))
+                    && !(j > 0 && mayBeOne(j - 1, j > 1 ? j - 2 : text.size())) && !mayBeOne(j + 1, j + 2))
                     text[j] = 'o';
                 else if (text[j] == 'S' && isLower(before) && isLower(after))
                     text[j] = 's';
@@ -310,11 +335,23 @@ bool followsAPart(std::string_view address)
 }
 
 // Whether OCR may have read the letter l for the digit 1 or the other way round in `address`: a 1
-// before an l ("pixel1l", "mx1l"), or three l in a row ("pixel11" read as "pixelll"), which names
-// do not hold. OCR tells them apart by their shapes alone, which in many fonts are the same stroke.
+// before an l ("pixel1l", "mx1l"), three l in a row ("pixel11" read as "pixelll"), which names do
+// not hold, or a lone l against a digit in the local part, where a name meets the digits after it
+// ("teaml0" for "team10", "olssonl3" for "olsson13"). OCR tells them apart by their shapes alone,
+// which in many fonts are the same stroke.
 bool mixesLAndOne(std::string_view address)
 {
-    return address.find("lll") != std::string_view::npos || address.find("1l") != std::string_view::npos;
+    if (address.find("lll") != std::string_view::npos || address.find("1l") != std::string_view::npos)
+        return true;
+    const std::string_view local = address.substr(0, address.rfind('@'));
+    for (std::size_t i = 0; i < local.size(); ++i) {
+        if (local[i] != 'l' || (i > 0 && local[i - 1] == 'l')
+            || (i + 1 < local.size() && local[i + 1] == 'l'))
+            continue;
+        if ((i > 0 && isDigit(local[i - 1])) || (i + 1 < local.size() && isDigit(local[i + 1])))
+            return true;
+    }
+    return false;
 }
 
 // Whether `address` starts as no address does but a part of one may: with a hyphen or a dot ("bill

@@ -13,8 +13,10 @@ namespace {
 // The number of dots over letters in `rows`, where '#' is ink.
 int dotsIn(const std::vector<std::string>& rows)
 {
-    return countLetterDots(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()),
-        [&](int x, int y) { return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#'; });
+    return static_cast<int>(
+        letterDots(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()), [&](int x, int y) {
+            return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#';
+        }).size());
 }
 
 TEST(LetterDots, OnlyMarksAboveTheShortLettersAreDots)
@@ -65,6 +67,16 @@ TEST(LetterDots, AnIAfterAnFMayShowNoDotOfItsOwn)
     };
     for (const auto& [word, dots] : cases)
         EXPECT_EQ(leastLetterDots(word), dots) << word;
+
+    // "viahos54@office.ollo.com", 10 pixels a letter: its i at 25, the i after the f at 125.
+    const std::string word = "viahos54@office.ollo.com";
+    const int width = 240;
+    EXPECT_TRUE(showsEveryDot(word, width, {25, 125}));
+    // The face joined the dot after the f to it.
+    EXPECT_TRUE(showsEveryDot(word, width, {27}));
+    // A dot after the f, but none over "viahos": its i is another letter.
+    EXPECT_FALSE(showsEveryDot(word, width, {125}));
+    EXPECT_FALSE(showsEveryDot(word, width, {}));
 }
 
 } // namespace

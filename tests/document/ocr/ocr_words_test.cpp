@@ -89,6 +89,7 @@ TEST(OcrWords, DoubtfulOrCutAddressesAreLeftOutWithTheWordsSplitOffBesideThem)
         {{"mail lillie1l@bluefin.eu now"}, "mail now\n"},
         {{"mail kalle@mail.pixelll.io now"}, "mail now\n"},
         {{"mail j.holm@wool-1l.org now"}, "mail now\n"},
+        {{"mail teaml0@stillwater.io or sales0l@flint.se now"}, "mail or now\n"},
         // Digits after a word may end a name OCR split in two.
         {{"to villalobos 14@eu.lowfield.org.uk now"}, "to villalobos now\n"},
         {{"to dahl1 S@example.org now"}, "to dahl1 now\n"},
@@ -126,8 +127,9 @@ TEST(OcrWords, CapitalLettersReadForLettersOrDigitsInALowerCaseAddressAreMended)
         {"o.hollis@mx1.wool-lL.fi", "o.hollis@mx1.wool-ll.fi\n"},
         // A capital L that starts a name may be one.
         {"Lisa@example.org", "Lisa@example.org\n"},
-        // An S at the end of a name may be an s or a 5.
+        // An S at the end of a name may be an s or a 5, an O beside an l an o or a 0.
         {"write paolo.wallinS@polar-lab.travel", "write\n"},
+        {"write salesOl@flint.se", "write\n"},
         // An address written with capitals keeps them.
         {"Ian.Olsen@Example.COM", "Ian.Olsen@Example.COM\n"},
     };

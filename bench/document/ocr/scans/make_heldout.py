@@ -8,6 +8,7 @@ make_heldout.py heldout DIR   32 pages in Bookman, Palatino, New Century Schoolb
 make_heldout.py tuning DIR    16 pages of the same kinds in Times, Helvetica and Courier, the fonts
                               of make_scans.py's pages
 make_heldout.py more DIR      32 more tuning pages in those fonts, with other addresses and scans
+make_heldout.py faces DIR     24 more tuning pages in those fonts set bold and italic
 
 Each page is a grey JPEG scanned at 150, 200, 240 or 300 dpi, turned by up to 3 degrees, with noise
 and the artefacts of JPEG compression. Pages are contact lists, letters whose running text wraps
@@ -156,7 +157,8 @@ def block(rng, kind, count, taken):
 
 
 def page_source(rng, kind, columns, count, font, size, taken):
-    head = [f".fam {font}", f".ps {size}", f".vs {size + 3}", ".po 0.8i", ".ll 6.9i", f".ps {size + 3}",
+    family, _, face = font.partition(":")  # "T:B" is Times in bold
+    head = [f".fam {family}", *([f".ft {face}"] if face else []), f".ps {size}", f".vs {size + 3}", ".po 0.8i", ".ll 6.9i", f".ps {size + 3}",
             ".nf", rng.choice(["Members and contacts", "Minutes of the meeting", "Notice to all members",
                                 "Contacts for the season", "Letter to the committee"]), ".fi", f".ps {size}", ".sp"]
     if columns == 1:
@@ -218,12 +220,14 @@ def make(folder, fonts, seed, pages):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("heldout", "tuning", "more"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("heldout", "tuning", "more", "faces"):
         sys.exit(__doc__)
     os.makedirs(sys.argv[2], exist_ok=True)
     if sys.argv[1] == "heldout":
         make(sys.argv[2], HELDOUT_FONTS, 3007, 32)
     elif sys.argv[1] == "tuning":
         make(sys.argv[2], TUNING_FONTS, 4242, 16)
-    else:
+    elif sys.argv[1] == "more":
         make(sys.argv[2], TUNING_FONTS, 5151, 32)
+    else:
+        make(sys.argv[2], [f"{font}:{face}" for face in "BI" for font in TUNING_FONTS], 6262, 24)
