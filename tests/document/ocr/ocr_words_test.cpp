@@ -11,8 +11,8 @@ namespace tessaly {
 namespace {
 
 // Words from `lines`, one line a string, words between blanks; a word written "word~70" was read
-// with confidence 70, others with 99. Each line is a paragraph, as OCR reads the entries of a list,
-// unless `paragraphs` is false.
+// with confidence 70, others with 99, and one written "word^" is a word of the language. Each line
+// is a paragraph, as OCR reads the entries of a list, unless `paragraphs` is false.
 std::vector<OcrWord> wordsOf(const std::vector<std::string>& lines, bool paragraphs = true)
 {
     std::vector<OcrWord> words;
@@ -25,7 +25,10 @@ std::vector<OcrWord> wordsOf(const std::vector<std::string>& lines, bool paragra
                 confidence = std::stof(text.substr(mark + 1));
                 text.resize(mark);
             }
-            words.push_back({text, confidence, first, first && paragraphs, false, {}});
+            const bool inDictionary = text.ends_with('^');
+            if (inDictionary)
+                text.pop_back();
+            words.push_back({text, confidence, first, first && paragraphs, inDictionary, {}});
         }
     }
     return words;
@@ -74,6 +77,13 @@ TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
         {{"reachable at joel.", "studio-101@ollo.org, keeps"},
             "reachable at joel.studio-101@ollo.org,\n\nkeeps\n"},
         {{"Illya Ilves: wilma.", "lowell@alder.com; fax"}, "Illya Ilves: wilma.lowell@alder.com;\n\nfax\n"},
+        {{"tel. 929 9792, hallie.", "orders@pixel11.nl"}, "tel. 929 9792, hallie.orders@pixel11.nl\n\n\n"},
+        {{"Paolo Silva <press.", "office@staff.solo.eu>"}, "Paolo Silva <press.office@staff.solo.eu>\n\n\n"},
+        // A word of the language after running text ends a sentence, and the next line's address
+        // starts there; after a word that leads to an address it may start one.
+        {{"as agreed by telephone.^", "kalle@post.stillwater.se (room"},
+            "as agreed by telephone.\n\nkalle@post.stillwater.se (room\n"},
+        {{"will be glad to help.^", "orders@flint.com"}, "will be glad to help.\n\n\n"},
         {{"will be glad to help.", "orders@flint.com"}, "will be glad to help.\n\n\n"},
     };
     for (const auto& [lines, laidOut] : list)
