@@ -4,6 +4,7 @@
 #include "document/ocr/ocr_library.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace tessaly {
@@ -70,14 +71,22 @@ std::optional<std::vector<int>> DotsCheck::dotsShown(const OcrBox& box, int want
             return std::nullopt;
         return dots;
     }
-    std::vector<int> levels;
-    levels.reserve(static_cast<std::size_t>(width) * height);
+    // The word's ink is its darkest fiftieth, its ground the level three quarters of it reach.
+    std::array<std::size_t, 256> pixelsAt {};
     for (int y = box.top; y < box.bottom; ++y)
         for (int x = box.left; x < box.right; ++x)
-            levels.push_back(greyAt(ocr_, grey_.get(), x, y));
-    std::ranges::sort(levels);
-    const int ink = levels[levels.size() / 50];
-    const int ground = levels[levels.size() * 3 / 4];
+            ++pixelsAt[static_cast<std::size_t>(greyAt(ocr_, grey_.get(), x, y))];
+    const auto level = [&](std::size_t share, std::size_t of) {
+        const std::size_t wanted
+            = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * share / of;
+        std::size_t reached = 0;
+        for (std::size_t grey = 0; grey < pixelsAt.size(); ++grey)
+            if ((reached += pixelsAt[grey]) > wanted)
+                return static_cast<int>(grey);
+        return 255;
+    };
+    const int ink = level(1, 50);
+    const int ground = level(3, 4);
     for (const int share : {20, 35, 50}) {
         const int threshold = ink + share * (ground - ink) / 100;
         std::vector<int> seen = letterDots(width, height,
