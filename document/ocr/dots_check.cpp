@@ -34,7 +34,7 @@ int greyAt(const OcrLibrary& ocr, Pix* picture, int x, int y)
 
 DotsCheck::DotsCheck(const OcrLibrary& ocr, Pix* binarized, Pix* page)
     : ocr_(ocr)
-    , binarized_(binarized)
+    , binarized_(binarized != nullptr && ocr.depth(binarized) == 1 ? binarized : nullptr)
     , page_(page)
 {
 }

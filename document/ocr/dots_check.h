@@ -16,8 +16,9 @@ struct OcrLibrary;
 // engine does with full confidence.
 class DotsCheck {
 public:
-    // `binarized`: the page in black and white as the engine read it; `page`: the page given to the
-    // engine, looked at in grey where the engine's black and white joined a dot to its letter.
+    // `binarized`: the page in black and white (1 bit a pixel) as the engine read it; `page`: the page
+    // given to the engine, looked at in grey where the engine's black and white joined a dot to its
+    // letter. Either may be null.
     DotsCheck(const OcrLibrary& ocr, Pix* binarized, Pix* page);
 
     // Whether the picture of the word read as `text` within `box` shows fewer dots over letters than
