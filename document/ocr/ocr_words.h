@@ -45,10 +45,12 @@ inline constexpr float kLeastConfirmedCharacter = 60.0F;
 // The text of a page's words, a line a line and a blank line between paragraphs, with the rules that
 // keep OCR from giving an address the page does not show:
 //   - an address wrapped at the end of a line, after a hyphen or a dot, is joined with the line
-//     that continues it, so that it is read whole; where the line before an address ends in a word
+//     that continues it, so that it is read whole (also after a word and a full stop that a label,
+//     "at" or a bracket puts at an address's start); where the line before an address ends in a word
 //     and a full stop that may as well end a sentence, or in a word OCR could not read, the address
 //     is left out rather than given in part, also where specks of dirt OCR read before it hide
-//     whether the line before continues in it;
+//     whether the line before continues in it; after running text and a word of the language and a
+//     full stop ("by telephone."), the sentence ends there and the address stands on its own;
 //   - an address (with the words OCR split off beside its "@") is left out when any of its
 //     characters is read with a confidence below `sure` (unless read again, below), its domain does not end
 //     in a top-level domain (its last label lost at a line's end or a column's edge), it holds l and 1 that
