@@ -169,6 +169,43 @@ std::size_t leadingSpecks(const std::vector<OcrWord>& line, float sure)
     return specks;
 }
 
+// The last label of the domain after the last "@" of `text`, without the full stop of a sentence.
+std::string_view lastDomainLabel(std::string_view text)
+{
+    const std::size_t at = text.rfind('@');
+    std::size_t end = at + 1;
+    while (end < text.size() && isAddressCharacter(text[end]))
+        ++end;
+    std::string_view domain = text.substr(at + 1, end - at - 1);
+    while (!domain.empty() && (domain.back() == '.' || domain.back() == '-'))
+        domain.remove_suffix(1);
+    const std::size_t dot = domain.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : domain.substr(dot + 1);
+}
+
+// Whether `word`, ending a line before one that starts with an address, may be the start of the
+// address with its hyphen lost: a word of no language in small letters ("oliver" for "oliver-").
+bool mayHaveLostHyphen(const OcrWord& word)
+{
+    return !word.inDictionary && word.text.size() > 1 && std::ranges::all_of(word.text, isLowerOrDigit)
+        && std::ranges::any_of(word.text, [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// Whether the address ending a line in `word` may have lost a dot and its last label to the next
+// line, which starts with `next`: its domain ends in a label that is most often a second level
+// ("lumen.co", "alder.com") and the next line starts with a top-level domain of no language ("uk;").
+bool mayHaveLostLastLabel(const OcrWord& word, const OcrWord& next)
+{
+    constexpr std::string_view kSecondLevels[] = {"ac", "co", "com", "edu", "gov", "net", "org"};
+    std::string_view label = next.text;
+    while (!label.empty() && std::string_view(",;:.>)").find(label.back()) != std::string_view::npos)
+        label.remove_suffix(1);
+    return contains(word.text, '@') && isLetterOrDigit(word.text.back())
+        && std::ranges::find(kSecondLevels, lastDomainLabel(word.text)) != std::end(kSecondLevels)
+        && !next.inDictionary && !label.empty()
+        && std::ranges::all_of(label, [](char c) { return c >= 'a' && c <= 'z'; }) && isTopLevelDomain(label);
+}
+
 void joinWrappedAddresses(std::vector<Line>& lines, float sure)
 {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -205,9 +242,12 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
         const std::string_view previous = line.size() > 1 ? std::string_view(line[line.size() - 2].text) : "";
         Wrap wrap = wrapBetween(lastText, lastIsDomain, last.inDictionary, next.text, nextIsAddress,
             !lines[i + 1].startsParagraph, previous);
-        // A line's end that OCR could not read may have held the start of the next line's address.
-        if (wrap == Wrap::None && nextIsAddress && last.confidence < sure)
+        // A line's end that OCR could not read, or a word that lost its hyphen there, may have held the
+        // start of the next line's address.
+        if (wrap == Wrap::None && nextIsAddress && (last.confidence < sure || mayHaveLostHyphen(last)))
             wrap = Wrap::Doubtful;
+        if (wrap == Wrap::None && mayHaveLostLastLabel(last, next))
+            last.confidence = 0;
         switch (wrap) {
         case Wrap::None:
             break;
@@ -237,20 +277,6 @@ bool endsInSplitLocalPart(std::string_view word)
 {
     return word.size() >= 2 && (word.back() == '.' || word.back() == '_' || word.back() == '-')
         && isLocalPartStart(word);
-}
-
-// The last label of the domain after the last "@" of `text`, without the full stop of a sentence.
-std::string_view lastDomainLabel(std::string_view text)
-{
-    const std::size_t at = text.rfind('@');
-    std::size_t end = at + 1;
-    while (end < text.size() && isAddressCharacter(text[end]))
-        ++end;
-    std::string_view domain = text.substr(at + 1, end - at - 1);
-    while (!domain.empty() && (domain.back() == '.' || domain.back() == '-'))
-        domain.remove_suffix(1);
-    const std::size_t dot = domain.rfind('.');
-    return dot == std::string_view::npos ? std::string_view() : domain.substr(dot + 1);
 }
 
 // Whether `word` holds an "@" between address characters.

@@ -85,6 +85,13 @@ TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
             "as agreed by telephone.\n\nkalle@post.stillwater.se (room\n"},
         {{"will be glad to help.^", "orders@flint.com"}, "will be glad to help.\n\n\n"},
         {{"will be glad to help.", "orders@flint.com"}, "will be glad to help.\n\n\n"},
+        // A word in small letters may have lost its hyphen at the line's end; digits did not.
+        {{"oliver", "ellwood@willow-lane.org.uk (room"}, "oliver\n\n(room\n"},
+        {{"fax 738 7827", "ann@alder.nl (room"}, "fax 738 7827\n\nann@alder.nl (room\n"},
+        // An address that may have lost its last label to the next line, and one that did not.
+        {{"write to ann@lumen.co", "uk today"}, "write to\n\nuk today\n"},
+        {{"write to ann@lumen.co", "in^ the^ morning^"}, "write to ann@lumen.co\n\nin the morning\n"},
+        {{"write to ann@lumen.co;", "uk today"}, "write to ann@lumen.co;\n\nuk today\n"},
     };
     for (const auto& [lines, laidOut] : list)
         EXPECT_EQ(layOutOcrWords(wordsOf(lines)), laidOut) << lines.front();
