@@ -362,13 +362,18 @@ bool followsAPart(std::string_view address)
 
 // Whether OCR may have read the letter l for the digit 1 or the other way round in `address`: a 1
 // before an l ("pixel1l", "mx1l"), three l in a row ("pixel11" read as "pixelll"), which names do
-// not hold, or a lone l against a digit in the local part, where a name meets the digits after it
-// ("teaml0" for "team10", "olssonl3" for "olsson13"). OCR tells them apart by their shapes alone,
+// not hold, a lone l against a digit in the local part, where a name meets the digits after it
+// ("teaml0" for "team10", "olssonl3" for "olsson13"), or a 1 within a word's letters ("o1dmill"; beside
+// an l it is one of the pairs above, or a name's "l1"). OCR tells them apart by their shapes alone,
 // which in many fonts are the same stroke.
 bool mixesLAndOne(std::string_view address)
 {
     if (address.find("lll") != std::string_view::npos || address.find("1l") != std::string_view::npos)
         return true;
+    const auto isLetterButL = [](char c) { return c >= 'a' && c <= 'z' && c != 'l'; };
+    for (std::size_t i = 1; i + 1 < address.size(); ++i)
+        if (address[i] == '1' && isLetterButL(address[i - 1]) && isLetterButL(address[i + 1]))
+            return true;
     const std::string_view local = address.substr(0, address.rfind('@'));
     for (std::size_t i = 0; i < local.size(); ++i) {
         if (local[i] != 'l' || (i > 0 && local[i - 1] == 'l')

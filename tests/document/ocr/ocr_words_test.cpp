@@ -107,6 +107,7 @@ TEST(OcrWords, DoubtfulOrCutAddressesAreLeftOutWithTheWordsSplitOffBesideThem)
         {{"mail kalle@mail.pixelll.io now"}, "mail now\n"},
         {{"mail j.holm@wool-1l.org now"}, "mail now\n"},
         {{"mail teaml0@stillwater.io or sales0l@flint.se now"}, "mail or now\n"},
+        {{"mail ann@o1dmill.de or ann@nord-l1nk.de now"}, "mail or ann@nord-l1nk.de now\n"},
         // Digits after a word may end a name OCR split in two.
         {{"to villalobos 14@eu.lowfield.org.uk now"}, "to villalobos now\n"},
         {{"to dahl1 S@example.org now"}, "to dahl1 now\n"},
