@@ -1,6 +1,6 @@
 #include "document/ocr/ocr_engine.h"
 
-#include "document/ocr/dots_check.h"
+#include "document/ocr/marks_check.h"
 #include "document/ocr/ocr_library.h"
 #include "document/ocr/ocr_words.h"
 #include "document/ocr/page_preparation.h"
@@ -91,7 +91,7 @@ std::vector<OcrWord> readWords(const OcrLibrary& ocr, TessBaseAPI* api, Pix* pag
 {
     std::vector<OcrWord> words;
     const PixPtr binarized(ocr.binarizedPage(api));
-    DotsCheck dots(ocr, binarized.get(), page);
+    MarksCheck marks(ocr, binarized.get(), page);
     const IteratorPtr word(ocr.getIterator(api), IteratorDeleter {&ocr});
     if (!word)
         return words;
@@ -108,7 +108,7 @@ std::vector<OcrWord> readWords(const OcrLibrary& ocr, TessBaseAPI* api, Pix* pag
             {box}});
         // Only addresses are checked: elsewhere an i for an l changes nothing the scan finds.
         if (std::string_view(text.text).find('@') != std::string_view::npos)
-            words.back().dotsMissing = dots.missesDots(box, text.text);
+            words.back().marksMissing = marks.missesMarks(box, text.text);
     } while (ocr.next(word.get(), tesseract::RIL_WORD));
     return words;
 }

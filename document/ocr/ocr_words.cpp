@@ -479,9 +479,9 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAg
                 words.begin() + static_cast<std::ptrdiff_t>(last) + 1,
                 [&](const OcrWord& word) { return word.*flag; });
         };
-        // An i where the picture shows no dot is another letter, which a second reading would read
-        // as i again.
-        doubtful = doubtful || anyWord(&OcrWord::dotsMissing);
+        // An i where the picture shows no dot is another letter, a hyphen where it shows a full stop
+        // a full stop, which a second reading would read as before.
+        doubtful = doubtful || anyWord(&OcrWord::marksMissing);
         // A character read with little confidence is most often another character: the address is
         // kept only where a second reading, which sees the letters otherwise, gives it once more.
         if (!doubtful

@@ -24,7 +24,7 @@ struct OcrWord {
     bool inDictionary = false; // a word of the language, as OCR's dictionary has it
     std::vector<OcrBox> boxes; // where it is printed; two boxes for a word wrapped over two lines
     bool gapClosed = false; // joined with the word after it over a blank that OCR may have made up
-    bool dotsMissing = false; // holds an i or j where the picture shows no dot over a letter
+    bool marksMissing = false; // holds an i or j where the picture shows no dot, or a full stop's hyphen
     bool dashesJoined = false; // a hyphen read beside a dash ("mill-\u2014pond") made into one hyphen
 };
 
@@ -56,7 +56,8 @@ inline constexpr float kLeastConfirmedCharacter = 60.0F;
 //     in a top-level domain (its last label lost at a line's end or a column's edge), it holds l and 1 that
 //     OCR cannot tell apart, or it may be the end of a longer one (after a name's first digits, a dash, or
 //     starting with a hyphen, a dot or an underscore);
-//   - an address with an i or a j where the picture shows no dot over a letter is left out;
+//   - an address with an i or a j where the picture shows no dot over a letter, or a hyphen where
+//     it shows a full stop, is left out;
 //   - capital I, L, O and S in an otherwise lower-case address are mended to l, o, s, 0 or 5 where
 //     their neighbours tell which; an address where they do not is left out;
 //   - a hyphen and a dash side by side, as OCR reads some hyphens, are one hyphen;

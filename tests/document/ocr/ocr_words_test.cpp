@@ -175,7 +175,7 @@ std::vector<OcrWord> placed(std::vector<OcrWord> words)
 TEST(OcrWords, AnAddressWithAnIWhereThePictureShowsNoDotIsLeftOut)
 {
     std::vector<OcrWord> words = wordsOf({"write to milo_viahos@hill-top.se today"});
-    words[2].dotsMissing = true;
+    words[2].marksMissing = true;
     EXPECT_EQ(layOutOcrWords(words), "write to today\n");
     // Read again alike, it is still left out: a second reading sees the same i.
     const ReadAgain alike = [](const OcrBox&) { return std::string("milo_viahos@hill-top.se"); };

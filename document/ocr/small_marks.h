@@ -14,6 +14,12 @@ using InkAt = std::function<bool(int x, int y)>;
 // the letters is not one. Gives the middle of each dot across the word, from the left.
 std::vector<int> letterDots(int width, int height, const InkAt& ink);
 
+// Whether the picture of `word`, `width` by `height` pixels, shows a full stop and no hyphen where
+// the word holds a hyphen (within two letters of the place its rank in the word gives it): OCR read
+// the full stop as a hyphen ("g-holm" for "g.holm"). Where the picture shows neither (a hyphen
+// touching its letters), it cannot tell.
+bool showsFullStopForHyphen(std::string_view word, int width, int height, const InkAt& ink);
+
 // Whether `word` holds an i or j at `at`, and one whose dot its face may join to the f before it.
 bool dottedAt(std::string_view word, std::size_t at);
 bool dotMayJoinF(std::string_view word, std::size_t at);

@@ -1,6 +1,6 @@
-// The dots over i and j found in the picture of a word, which tell an i from the l or 1 OCR may
-// have read as one.
-#include "document/ocr/letter_dots.h"
+// The dots over i and j and the full stops found in the picture of a word, which tell an i from the
+// l or 1 OCR may have read as one, and a hyphen from a full stop.
+#include "document/ocr/small_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,21 @@
 namespace tessaly {
 namespace {
 
-// The number of dots over letters in `rows`, where '#' is ink.
-int dotsIn(const std::vector<std::string>& rows)
+// Whether the pixel at (x, y) of `rows` is ink, written '#'.
+InkAt inkOf(const std::vector<std::string>& rows)
 {
-    return static_cast<int>(
-        letterDots(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()), [&](int x, int y) {
-            return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#';
-        }).size());
+    return [&rows](int x, int y) {
+        return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#';
+    };
 }
 
-TEST(LetterDots, OnlyMarksAboveTheShortLettersAreDots)
+int dotsIn(const std::vector<std::string>& rows)
+{
+    const auto width = static_cast<int>(rows.front().size());
+    return static_cast<int>(letterDots(width, static_cast<int>(rows.size()), inkOf(rows)).size());
+}
+
+TEST(SmallMarks, OnlyMarksAboveTheShortLettersAreDots)
 {
     // "vi" then "a" and "s": short letters, the i's dot above them.
     const std::vector<std::string> dotted = {
@@ -57,7 +62,7 @@ TEST(LetterDots, OnlyMarksAboveTheShortLettersAreDots)
     EXPECT_EQ(dotsIn({"..", ".."}), 0);
 }
 
-TEST(LetterDots, AnIAfterAnFMayShowNoDotOfItsOwn)
+TEST(SmallMarks, AnIAfterAnFMayShowNoDotOfItsOwn)
 {
     const std::pair<const char*, int> cases[] = {
         {"viahos@hill-top.se", 2},
@@ -77,6 +82,37 @@ TEST(LetterDots, AnIAfterAnFMayShowNoDotOfItsOwn)
     // A dot after the f, but none over "viahos": its i is another letter.
     EXPECT_FALSE(showsEveryDot(word, width, {125}));
     EXPECT_FALSE(showsEveryDot(word, width, {}));
+}
+
+TEST(SmallMarks, AHyphenWhereThePictureShowsAFullStopIsOne)
+{
+    // "ab-cd", 6 pixels a letter, the letters as blocks; where the hyphen is read, a full stop, a
+    // hyphen, or both.
+    const std::vector<std::string> fullStop = {
+        "..............................",
+        "..............................",
+        "..............................",
+        "..............................",
+        ".####..####........####..####.",
+        ".####..####........####..####.",
+        ".####..####........####..####.",
+        ".####..####........####..####.",
+        ".####..####..##....####..####.",
+        ".####..####..##....####..####.",
+    };
+    std::vector<std::string> hyphen = fullStop;
+    hyphen[6].replace(13, 4, "####");
+    hyphen[7].replace(13, 4, "####");
+    hyphen[8].replace(13, 2, "..");
+    hyphen[9].replace(13, 2, "..");
+    std::vector<std::string> both = fullStop;
+    both[6].replace(13, 4, "####");
+    const auto width = static_cast<int>(fullStop.front().size());
+    const auto height = static_cast<int>(fullStop.size());
+    EXPECT_TRUE(showsFullStopForHyphen("ab-cd", width, height, inkOf(fullStop)));
+    EXPECT_FALSE(showsFullStopForHyphen("ab-cd", width, height, inkOf(hyphen)));
+    EXPECT_FALSE(showsFullStopForHyphen("ab-cd", width, height, inkOf(both)));
+    EXPECT_FALSE(showsFullStopForHyphen("ab.cd", width, height, inkOf(fullStop)));
 }
 
 } // namespace

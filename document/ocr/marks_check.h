@@ -11,19 +11,20 @@ namespace tessaly {
 
 struct OcrLibrary;
 
-// Finds the words of a page that OCR read with an i or a j where the picture shows no dot: most
-// often an l or a 1 read as i ("vlahos" as "viahos", "nord-l1nk" as "nord-link"), which the
-// engine does with full confidence.
-class DotsCheck {
+// Finds the words of a page that OCR read with a small mark the picture does not show, which the
+// engine does with full confidence: an i or a j where it shows no dot (most often an l or a 1 read
+// as i: "vlahos" as "viahos", "nord-l1nk" as "nord-link"), or a hyphen where it shows a full stop
+// ("g-holm" for "g.holm").
+class MarksCheck {
 public:
     // `binarized`: the page in black and white (1 bit a pixel) as the engine read it; `page`: the page
     // given to the engine, looked at in grey where the engine's black and white joined a dot to its
     // letter. Either may be null.
-    DotsCheck(const OcrLibrary& ocr, Pix* binarized, Pix* page);
+    MarksCheck(const OcrLibrary& ocr, Pix* binarized, Pix* page);
 
     // Whether the picture of the word read as `text` within `box` shows fewer dots over letters than
-    // the reading holds.
-    bool missesDots(const OcrBox& box, std::string_view text);
+    // the reading holds, or a full stop where it holds a hyphen.
+    bool missesMarks(const OcrBox& box, std::string_view text);
 
 private:
     // The dots over letters the picture shows within `box` (the middle of each across it), at the

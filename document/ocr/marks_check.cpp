@@ -1,7 +1,7 @@
-#include "document/ocr/dots_check.h"
+#include "document/ocr/marks_check.h"
 
-#include "document/ocr/letter_dots.h"
 #include "document/ocr/ocr_library.h"
+#include "document/ocr/small_marks.h"
 
 #include <algorithm>
 #include <array>
@@ -32,15 +32,21 @@ int greyAt(const OcrLibrary& ocr, Pix* picture, int x, int y)
 
 } // namespace
 
-DotsCheck::DotsCheck(const OcrLibrary& ocr, Pix* binarized, Pix* page)
+MarksCheck::MarksCheck(const OcrLibrary& ocr, Pix* binarized, Pix* page)
     : ocr_(ocr)
     , binarized_(binarized != nullptr && ocr.depth(binarized) == 1 ? binarized : nullptr)
     , page_(page)
 {
 }
 
-bool DotsCheck::missesDots(const OcrBox& box, std::string_view text)
+bool MarksCheck::missesMarks(const OcrBox& box, std::string_view text)
 {
+    // Only in the engine's own black and white: at darker levels of grey, letters break into pieces
+    // that look like full stops and hyphens.
+    if (binarized_ != nullptr
+        && showsFullStopForHyphen(text, box.right - box.left, box.bottom - box.top,
+            [&](int x, int y) { return inkAt(ocr_, binarized_, box.left + x, box.top + y); }))
+        return true;
     int all = 0;
     for (std::size_t i = 0; i < text.size(); ++i)
         all += dottedAt(text, i);
@@ -50,7 +56,7 @@ bool DotsCheck::missesDots(const OcrBox& box, std::string_view text)
     return dots && !showsEveryDot(text, box.right - box.left, *dots);
 }
 
-std::optional<std::vector<int>> DotsCheck::dotsShown(const OcrBox& box, int wanted)
+std::optional<std::vector<int>> MarksCheck::dotsShown(const OcrBox& box, int wanted)
 {
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;

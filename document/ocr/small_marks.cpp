@@ -1,4 +1,4 @@
-#include "document/ocr/letter_dots.h"
+#include "document/ocr/small_marks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,28 +58,42 @@ int median(std::vector<int> values)
     return *middle;
 }
 
-} // namespace
+// The marks of a word's picture, and where its short letters (a, o, x) stand.
+struct WordMarks {
+    std::vector<Mark> marks;
+    int shortTop = 0;
+    int shortHeight = 0; // 0 where the picture shows too few letters to tell
+};
 
-std::vector<int> letterDots(int width, int height, const InkAt& ink)
+WordMarks wordMarks(int width, int height, const InkAt& ink)
 {
     if (width <= 0 || height <= 0)
         return {};
-    const std::vector<Mark> marks = marksOf(width, height, ink);
+    WordMarks word {marksOf(width, height, ink)};
     // Letters are the marks of at least a third of the word's height. Most letters of a word are
     // short ones, so the middle of their tops is the height of the short letters and the middle of
     // their feet the line they stand on.
     std::vector<int> tops;
     std::vector<int> feet;
-    for (const Mark& mark : marks)
+    for (const Mark& mark : word.marks)
         if (3 * mark.height() >= height) {
             tops.push_back(mark.top);
             feet.push_back(mark.bottom);
         }
     if (tops.size() < 3)
-        return {};
-    const int shortTop = median(tops);
-    const int shortHeight = median(feet) - shortTop;
-    if (shortHeight <= 2)
+        return word;
+    word.shortTop = median(tops);
+    if (const int shortHeight = median(feet) - word.shortTop; shortHeight > 2)
+        word.shortHeight = shortHeight;
+    return word;
+}
+
+} // namespace
+
+std::vector<int> letterDots(int width, int height, const InkAt& ink)
+{
+    const auto [marks, shortTop, shortHeight] = wordMarks(width, height, ink);
+    if (shortHeight == 0)
         return {};
     std::vector<int> dots;
     for (const Mark& mark : marks)
@@ -91,6 +105,45 @@ std::vector<int> letterDots(int width, int height, const InkAt& ink)
             dots.push_back((mark.left + mark.right) / 2);
     std::ranges::sort(dots);
     return dots;
+}
+
+bool showsFullStopForHyphen(std::string_view word, int width, int height, const InkAt& ink)
+{
+    if (word.find('-') == std::string_view::npos)
+        return false;
+    const auto [marks, shortTop, shortHeight] = wordMarks(width, height, ink);
+    if (shortHeight == 0)
+        return false;
+    const int foot = shortTop + shortHeight;
+    const double letterWidth = static_cast<double>(width) / static_cast<double>(word.size());
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i] != '-')
+            continue;
+        // The small marks within two letters of where the hyphen is printed: no speck a tenth of
+        // the short letters' height, no taller than half of them.
+        const double printed = (static_cast<double>(i) + 0.5) * letterWidth;
+        bool fullStop = false;
+        bool hyphen = false;
+        for (const Mark& mark : marks) {
+            if (std::abs((mark.left + mark.right) / 2.0 - printed) > 2 * letterWidth
+                || 2 * mark.height() > shortHeight || 10 * mark.height() < shortHeight
+                || 10 * mark.width() < shortHeight)
+                continue;
+            const int middle = (mark.top + mark.bottom) / 2;
+            // A hyphen halfway up the short letters, at least as wide as high; a full stop on the
+            // line they stand on, about as wide as high.
+            if (middle > shortTop + shortHeight / 5 && middle < foot - shortHeight / 5
+                && mark.width() >= mark.height() && 2 * mark.width() <= 3 * shortHeight)
+                hyphen = true;
+            else if (6 * std::abs(mark.bottom - foot) <= shortHeight && 5 * mark.height() <= 2 * shortHeight
+                && 2 * mark.width() <= shortHeight && mark.width() <= 2 * mark.height()
+                && mark.height() <= 2 * mark.width())
+                fullStop = true;
+        }
+        if (fullStop && !hyphen)
+            return true;
+    }
+    return false;
 }
 
 bool dottedAt(std::string_view word, std::size_t at)
