@@ -10,25 +10,44 @@
 namespace tessaly {
 namespace {
 
-// The pixel at (x, y) of a 1-bit picture, where 1 is ink; none outside it.
-bool inkAt(const OcrLibrary& ocr, Pix* picture, int x, int y)
-{
-    if (x < 0 || y < 0 || x >= ocr.width(picture) || y >= ocr.height(picture))
-        return false;
-    const l_uint32* line
-        = ocr.pictureData(picture) + static_cast<std::ptrdiff_t>(y) * ocr.wordsPerLine(picture);
-    return ((line[x >> 5] >> (31 - (x & 31))) & 1) != 0;
-}
+// A picture's pixels, looked up once: each pixel of a word is read many times, and the library's
+// accessors are calls through pointers.
+struct PixelView {
+    PixelView(const OcrLibrary& ocr, Pix* picture)
+        : data(ocr.pictureData(picture))
+        , wordsPerLine(ocr.wordsPerLine(picture))
+        , width(ocr.width(picture))
+        , height(ocr.height(picture))
+    {
+    }
 
-// The grey level (0 black, 255 white) at (x, y) of an 8-bit picture; white outside it.
-int greyAt(const OcrLibrary& ocr, Pix* picture, int x, int y)
-{
-    if (x < 0 || y < 0 || x >= ocr.width(picture) || y >= ocr.height(picture))
-        return 255;
-    const l_uint32* line
-        = ocr.pictureData(picture) + static_cast<std::ptrdiff_t>(y) * ocr.wordsPerLine(picture);
-    return static_cast<int>((line[x >> 2] >> (8 * (3 - (x & 3)))) & 0xFF);
-}
+    // The 32-bit word of line y that holds pixel x of `bits` bits; null outside the picture.
+    const l_uint32* word(int x, int y, int bits) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return nullptr;
+        return data + static_cast<std::ptrdiff_t>(y) * wordsPerLine + x * bits / 32;
+    }
+
+    // Of a 1-bit picture, where 1 is ink: none outside it.
+    bool inkAt(int x, int y) const
+    {
+        const l_uint32* bits = word(x, y, 1);
+        return bits != nullptr && ((*bits >> (31 - (x & 31))) & 1) != 0;
+    }
+
+    // Of an 8-bit picture, 0 black and 255 white: white outside it.
+    int greyAt(int x, int y) const
+    {
+        const l_uint32* bytes = word(x, y, 8);
+        return bytes == nullptr ? 255 : static_cast<int>((*bytes >> (8 * (3 - (x & 3)))) & 0xFF);
+    }
+
+    const l_uint32* data;
+    int wordsPerLine;
+    int width;
+    int height;
+};
 
 } // namespace
 
@@ -43,10 +62,12 @@ bool MarksCheck::missesMarks(const OcrBox& box, std::string_view text)
 {
     // Only in the engine's own black and white: at darker levels of grey, letters break into pieces
     // that look like full stops and hyphens.
-    if (binarized_ != nullptr
-        && showsFullStopForHyphen(text, box.right - box.left, box.bottom - box.top,
-            [&](int x, int y) { return inkAt(ocr_, binarized_, box.left + x, box.top + y); }))
-        return true;
+    if (binarized_ != nullptr) {
+        const PixelView binarized(ocr_, binarized_);
+        if (showsFullStopForHyphen(text, box.right - box.left, box.bottom - box.top,
+                [&](int x, int y) { return binarized.inkAt(box.left + x, box.top + y); }))
+            return true;
+    }
     int all = 0;
     for (std::size_t i = 0; i < text.size(); ++i)
         all += dottedAt(text, i);
@@ -63,9 +84,11 @@ std::optional<std::vector<int>> MarksCheck::dotsShown(const OcrBox& box, int wan
     if (width <= 0 || height <= 0)
         return std::nullopt;
     std::vector<int> dots;
-    if (binarized_ != nullptr)
+    if (binarized_ != nullptr) {
+        const PixelView binarized(ocr_, binarized_);
         dots = letterDots(
-            width, height, [&](int x, int y) { return inkAt(ocr_, binarized_, box.left + x, box.top + y); });
+            width, height, [&](int x, int y) { return binarized.inkAt(box.left + x, box.top + y); });
+    }
     if (std::ssize(dots) >= wanted)
         return dots;
     // A dot close above its stem, in a low resolution or a bold face, joins it in the engine's black
@@ -77,11 +100,12 @@ std::optional<std::vector<int>> MarksCheck::dotsShown(const OcrBox& box, int wan
             return std::nullopt;
         return dots;
     }
+    const PixelView grey(ocr_, grey_.get());
     // The word's ink is its darkest fiftieth, its ground the level three quarters of it reach.
     std::array<std::size_t, 256> pixelsAt {};
     for (int y = box.top; y < box.bottom; ++y)
         for (int x = box.left; x < box.right; ++x)
-            ++pixelsAt[static_cast<std::size_t>(greyAt(ocr_, grey_.get(), x, y))];
+            ++pixelsAt[static_cast<std::size_t>(grey.greyAt(x, y))];
     const auto level = [&](std::size_t share, std::size_t of) {
         const std::size_t wanted
             = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * share / of;
@@ -95,8 +119,8 @@ std::optional<std::vector<int>> MarksCheck::dotsShown(const OcrBox& box, int wan
     const int ground = level(3, 4);
     for (const int share : {20, 35, 50}) {
         const int threshold = ink + share * (ground - ink) / 100;
-        std::vector<int> seen = letterDots(width, height,
-            [&](int x, int y) { return greyAt(ocr_, grey_.get(), box.left + x, box.top + y) <= threshold; });
+        std::vector<int> seen = letterDots(
+            width, height, [&](int x, int y) { return grey.greyAt(box.left + x, box.top + y) <= threshold; });
         if (seen.size() > dots.size())
             dots = std::move(seen);
         if (std::ssize(dots) >= wanted)
