@@ -13,10 +13,10 @@ bool isLetterOrDigit(char c)
 }
 
 // `text` without blanks, in lower case, its dashes as hyphens (one for hyphens and dashes side by
-// side), and without what surrounds the address: a bracket or a semicolon beside it is read one way or
-// the other and says nothing of the address. Many capitals have the shape of their small letter (o, s, v, z),
-// and OCR tells them apart by their size alone; the first reading's capitals are mended or refused on their
-// own.
+// side), and without what surrounds the address: a bracket or a semicolon beside it is read one way
+// or the other and says nothing of the address. Many capitals have the shape of their small letter
+// (o, s, v, z), and OCR tells them apart by their size alone; the first reading's capitals are
+// mended or refused on their own.
 std::string comparable(std::string_view text)
 {
     std::string kept;

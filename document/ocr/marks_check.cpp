@@ -68,9 +68,7 @@ bool MarksCheck::missesMarks(const OcrBox& box, std::string_view text)
                 [&](int x, int y) { return binarized.inkAt(box.left + x, box.top + y); }))
             return true;
     }
-    int all = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        all += dottedAt(text, i);
+    const int all = dottedLetters(text);
     if (all == 0)
         return false;
     const std::optional<std::vector<int>> dots = dotsShown(box, all);

@@ -14,6 +14,11 @@ constexpr auto kTopLevelDomains = std::to_array<std::string_view>({
 #include "ocr_top_level_domains.inc"
 });
 
+bool isSmallLetter(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+
 bool isLowerOrDigit(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -91,7 +96,7 @@ bool endsSentence(std::string_view previous)
 {
     constexpr std::string_view kLeadingToAddresses[]
         = {"at", "to", "via", "from", "cc", "email", "e-mail", "mail", "contact", "write", "reach"};
-    return !previous.empty() && std::ranges::all_of(previous, [](char c) { return c >= 'a' && c <= 'z'; })
+    return !previous.empty() && std::ranges::all_of(previous, isSmallLetter)
         && std::ranges::find(kLeadingToAddresses, previous) == std::end(kLeadingToAddresses);
 }
 
@@ -123,8 +128,7 @@ Wrap wrapBetween(std::string_view last, bool lastIsDomain, bool lastInDictionary
     // a paragraph it does not, as a sentence does not start with a lower-case address, unless it is
     // a word of the language ("receipts."), which OCR may have joined to the entry of a list after it;
     // nor does it after a word that introduces an address.
-    const bool plainWord
-        = before.size() > 1 && std::ranges::all_of(before, [](char c) { return c >= 'a' && c <= 'z'; });
+    const bool plainWord = before.size() > 1 && std::ranges::all_of(before, isSmallLetter);
     if (!plainWord || (sameParagraph && !lastInDictionary)
         || introducesAddress(previous, last, lastInDictionary))
         return Wrap::Join;
@@ -188,7 +192,7 @@ std::string_view lastDomainLabel(std::string_view text)
 bool mayHaveLostHyphen(const OcrWord& word)
 {
     return !word.inDictionary && word.text.size() > 1 && std::ranges::all_of(word.text, isLowerOrDigit)
-        && std::ranges::any_of(word.text, [](char c) { return c >= 'a' && c <= 'z'; });
+        && std::ranges::any_of(word.text, isSmallLetter);
 }
 
 // Whether the address ending a line in `word` may have lost a dot and its last label to the next
@@ -202,8 +206,8 @@ bool mayHaveLostLastLabel(const OcrWord& word, const OcrWord& next)
         label.remove_suffix(1);
     return contains(word.text, '@') && isLetterOrDigit(word.text.back())
         && std::ranges::find(kSecondLevels, lastDomainLabel(word.text)) != std::end(kSecondLevels)
-        && !next.inDictionary && !label.empty()
-        && std::ranges::all_of(label, [](char c) { return c >= 'a' && c <= 'z'; }) && isTopLevelDomain(label);
+        && !next.inDictionary && !label.empty() && std::ranges::all_of(label, isSmallLetter)
+        && isTopLevelDomain(label);
 }
 
 void joinWrappedAddresses(std::vector<Line>& lines, float sure)
@@ -314,7 +318,7 @@ bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
     const auto misread = [](char c) { return c == 'I' || c == 'L' || c == 'O' || c == 'S'; };
     const bool lowerCase = std::ranges::none_of(joined, [&](char c) {
         return c >= 'A' && c <= 'Z' && !misread(c);
-    }) && std::ranges::any_of(joined, [](char c) { return c >= 'a' && c <= 'z'; });
+    }) && std::ranges::any_of(joined, isSmallLetter);
     if (!lowerCase)
         return true;
     bool sure = true;
@@ -323,12 +327,11 @@ bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
         for (std::size_t j = 0; j < text.size(); ++j) {
             const char before = j > 0 ? text[j - 1] : ' ';
             const char after = j + 1 < text.size() ? text[j + 1] : ' ';
-            const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
             // Beside an l that no letter follows on its other side, which may be a 1, an O may as well
             // be a 0 ("salesOl@" for "sales01@"; "hOllis" is "hollis").
             const auto mayBeOne = [&](std::size_t at, std::size_t beyond) {
                 return at < text.size() && (text[at] == 'l' || text[at] == 'I' || text[at] == '|')
-                    && (beyond >= text.size() || !isLower(text[beyond]));
+                    && (beyond >= text.size() || !isSmallLetter(text[beyond]));
             };
             if (text[j] == 'I' || (text[j] == 'L' && isLowerOrDigit(before))
                 || (text[j] == '|' && isAddressCharacter(after)))
@@ -336,10 +339,10 @@ bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
             else if (text[j] == 'O' || text[j] == 'S') {
                 if (isDigit(before) || isDigit(after))
                     text[j] = text[j] == 'O' ? '0' : '5';
-                else if (text[j] == 'O' && (isLower(before) || isLower(after))
+                else if (text[j] == 'O' && (isSmallLetter(before) || isSmallLetter(after))
                     && !(j > 0 && mayBeOne(j - 1, j > 1 ? j - 2 : text.size())) && !mayBeOne(j + 1, j + 2))
                     text[j] = 'o';
-                else if (text[j] == 'S' && isLower(before) && isLower(after))
+                else if (text[j] == 'S' && isSmallLetter(before) && isSmallLetter(after))
                     text[j] = 's';
                 else
                     sure = false;
@@ -370,7 +373,7 @@ bool mixesLAndOne(std::string_view address)
 {
     if (address.find("lll") != std::string_view::npos || address.find("1l") != std::string_view::npos)
         return true;
-    const auto isLetterButL = [](char c) { return c >= 'a' && c <= 'z' && c != 'l'; };
+    const auto isLetterButL = [](char c) { return isSmallLetter(c) && c != 'l'; };
     for (std::size_t i = 1; i + 1 < address.size(); ++i)
         if (address[i] == '1' && isLetterButL(address[i - 1]) && isLetterButL(address[i + 1]))
             return true;
@@ -479,8 +482,8 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAg
                 words.begin() + static_cast<std::ptrdiff_t>(last) + 1,
                 [&](const OcrWord& word) { return word.*flag; });
         };
-        // An i where the picture shows no dot is another letter, a hyphen where it shows a full stop
-        // a full stop, which a second reading would read as before.
+        // An i where the picture shows no dot is another letter, and a hyphen where it shows a full
+        // stop is that full stop; a second reading would read them as before.
         doubtful = doubtful || anyWord(&OcrWord::marksMissing);
         // A character read with little confidence is most often another character: the address is
         // kept only where a second reading, which sees the letters otherwise, gives it once more.

@@ -158,10 +158,7 @@ bool dotMayJoinF(std::string_view word, std::size_t at)
 
 bool showsEveryDot(std::string_view word, int width, const std::vector<int>& dots)
 {
-    int all = 0;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        all += dottedAt(word, i);
-    if (std::ssize(dots) >= all)
+    if (std::ssize(dots) >= dottedLetters(word))
         return true;
     if (std::ssize(dots) < leastLetterDots(word))
         return false;
@@ -185,6 +182,14 @@ bool showsEveryDot(std::string_view word, int width, const std::vector<int>& dot
         taken[nearest] = true;
     }
     return true;
+}
+
+int dottedLetters(std::string_view word)
+{
+    int letters = 0;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        letters += dottedAt(word, i);
+    return letters;
 }
 
 int leastLetterDots(std::string_view word)

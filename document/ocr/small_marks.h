@@ -24,6 +24,9 @@ bool showsFullStopForHyphen(std::string_view word, int width, int height, const 
 bool dottedAt(std::string_view word, std::size_t at);
 bool dotMayJoinF(std::string_view word, std::size_t at);
 
+// The i and j of `word`, each printed with a dot.
+int dottedLetters(std::string_view word);
+
 // The dots over letters that the picture of `word` shows at least: one for each i and j, but an i
 // after an f, whose dot many fonts join to the f's hook.
 int leastLetterDots(std::string_view word);

@@ -158,8 +158,8 @@ def block(rng, kind, count, taken):
 
 def page_source(rng, kind, columns, count, font, size, taken):
     family, _, face = font.partition(":")  # "T:B" is Times in bold
-    head = [f".fam {family}", *([f".ft {face}"] if face else []), f".ps {size}", f".vs {size + 3}", ".po 0.8i", ".ll 6.9i", f".ps {size + 3}",
-            ".nf", rng.choice(["Members and contacts", "Minutes of the meeting", "Notice to all members",
+    head = [f".fam {family}", *([f".ft {face}"] if face else []), f".ps {size}", f".vs {size + 3}",
+            ".po 0.8i", ".ll 6.9i", f".ps {size + 3}", ".nf", rng.choice(["Members and contacts", "Minutes of the meeting", "Notice to all members",
                                 "Contacts for the season", "Letter to the committee"]), ".fi", f".ps {size}", ".sp"]
     if columns == 1:
         body, addresses = block(rng, kind, count, taken)
