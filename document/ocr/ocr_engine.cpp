@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessaly {
@@ -106,10 +107,20 @@ std::vector<OcrWord> readWords(const OcrLibrary& ocr, TessBaseAPI* api, Pix* pag
             ocr.isAtBeginningOf(page, tesseract::RIL_TEXTLINE) != 0,
             ocr.isAtBeginningOf(page, tesseract::RIL_PARA) != 0, ocr.isDictionaryWord(word.get()) != 0,
             {box}});
-        // Only addresses are checked: elsewhere an i for an l changes nothing the scan finds.
-        if (std::string_view(text.text).find('@') != std::string_view::npos)
-            words.back().marksMissing = marks.missesMarks(box, text.text);
     } while (ocr.next(word.get(), tesseract::RIL_WORD));
+    // Only addresses are checked, elsewhere an i for an l changes nothing the scan finds: the words
+    // that hold an "@" and those beside them, which may hold the rest of an address split at a blank
+    // or at a line's end.
+    std::vector<bool> checked(words.size(), false);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].text.find('@') == std::string::npos)
+            continue;
+        for (std::size_t at = i == 0 ? 0 : i - 1; at <= std::min(i + 1, words.size() - 1); ++at)
+            if (!checked[at]) {
+                checked[at] = true;
+                words[at].marksMissing = marks.missesMarks(words[at].boxes.front(), words[at].text);
+            }
+    }
     return words;
 }
 

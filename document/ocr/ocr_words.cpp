@@ -316,15 +316,27 @@ bool holdsSpacedAddress(std::string_view text)
 bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t last, const std::string& joined)
 {
     const auto misread = [](char c) { return c == 'I' || c == 'L' || c == 'O' || c == 'S'; };
-    const bool lowerCase = std::ranges::none_of(joined, [&](char c) {
-        return c >= 'A' && c <= 'Z' && !misread(c);
-    }) && std::ranges::any_of(joined, isSmallLetter);
+    // These capitals have the shapes of their small letters and differ only in size, which OCR misjudges
+    // now and then ("mill-Pond"). A domain's case does not matter, so there they are made small.
+    const auto smallInDomain
+        = [](char c) { return std::string_view("CKPUVWXZ").find(c) != std::string_view::npos; };
+    const std::size_t at = joined.find('@');
+    bool lowerCase = std::ranges::any_of(joined, isSmallLetter);
+    for (std::size_t i = 0; i < joined.size() && lowerCase; ++i)
+        lowerCase = !(joined[i] >= 'A' && joined[i] <= 'Z') || misread(joined[i])
+            || (at != std::string::npos && i > at && smallInDomain(joined[i]));
     if (!lowerCase)
         return true;
     bool sure = true;
+    bool inDomain = false;
     for (std::size_t i = first; i <= last; ++i) {
         std::string& text = words[i].text;
         for (std::size_t j = 0; j < text.size(); ++j) {
+            inDomain = inDomain || text[j] == '@';
+            if (inDomain && smallInDomain(text[j])) {
+                text[j] = static_cast<char>(text[j] - 'A' + 'a');
+                continue;
+            }
             const char before = j > 0 ? text[j - 1] : ' ';
             const char after = j + 1 < text.size() ? text[j + 1] : ' ';
             // Beside an l that no letter follows on its other side, which may be a 1, an O may as well
@@ -366,17 +378,25 @@ bool followsAPart(std::string_view address)
 // Whether OCR may have read the letter l for the digit 1 or the other way round in `address`: a 1
 // before an l ("pixel1l", "mx1l"), three l in a row ("pixel11" read as "pixelll"), which names do
 // not hold, a lone l against a digit in the local part, where a name meets the digits after it
-// ("teaml0" for "team10", "olssonl3" for "olsson13"), or a 1 within a word's letters ("o1dmill"; beside
-// an l it is one of the pairs above, or a name's "l1"). OCR tells them apart by their shapes alone,
+// ("teaml0" for "team10", "olssonl3" for "olsson13"), a 1 within a word's letters ("o1dmill"; beside
+// an l it is one of the pairs above, or a name's "l1"), or two before a letter ("nord-11nk" for
+// "nord-l1nk"), which names do not hold. OCR tells them apart by their shapes alone,
 // which in many fonts are the same stroke.
 bool mixesLAndOne(std::string_view address)
 {
     if (address.find("lll") != std::string_view::npos || address.find("1l") != std::string_view::npos)
         return true;
     const auto isLetterButL = [](char c) { return isSmallLetter(c) && c != 'l'; };
-    for (std::size_t i = 1; i + 1 < address.size(); ++i)
-        if (address[i] == '1' && isLetterButL(address[i - 1]) && isLetterButL(address[i + 1]))
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        if (address[i] != '1')
+            continue;
+        const std::size_t end = address.find_first_not_of('1', i);
+        const char before = i > 0 ? address[i - 1] : ' ';
+        const char after = end == std::string_view::npos ? ' ' : address[end];
+        if (end - i == 1 ? isLetterButL(before) && isLetterButL(after) : isSmallLetter(after))
             return true;
+        i = end == std::string_view::npos ? address.size() : end;
+    }
     const std::string_view local = address.substr(0, address.rfind('@'));
     for (std::size_t i = 0; i < local.size(); ++i) {
         if (local[i] != 'l' || (i > 0 && local[i - 1] == 'l')

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,54 @@ int median(std::vector<int> values)
     return *middle;
 }
 
+// Letters are the marks of at least a third of the word's height.
+bool isLetter(const Mark& mark, int height)
+{
+    return 3 * mark.height() >= height;
+}
+
+// How far the line the letters stand on falls across the word, `height` pixels high, in pixels a
+// pixel: the middle of the slopes between the feet of every two letters, which the feet of a p or an
+// @ do not sway.
+double slopeOfLine(const std::vector<Mark>& marks, int height)
+{
+    std::vector<Mark> letters;
+    std::ranges::copy_if(
+        marks, std::back_inserter(letters), [&](const Mark& mark) { return isLetter(mark, height); });
+    std::vector<double> slopes;
+    for (std::size_t a = 0; a < letters.size(); ++a)
+        for (std::size_t b = a + 1; b < letters.size(); ++b) {
+            const double across
+                = (letters[b].left + letters[b].right - letters[a].left - letters[a].right) / 2.0;
+            if (std::abs(across) >= 2 * height)
+                slopes.push_back((letters[b].bottom - letters[a].bottom) / across);
+        }
+    if (slopes.empty())
+        return 0;
+    const auto middle = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
+    std::nth_element(slopes.begin(), middle, slopes.end());
+    return *middle;
+}
+
+// The tops of the short letters (a, o, x) among the `tops` of a word's letters, `height` pixels high.
+// Most words have more short letters than tall ones, and the middle of all the tops is theirs. Where
+// the tall ones are more ("2024@lowfield"), the tops fall in two groups, and the lower group is theirs.
+int shortLettersTop(std::vector<int> tops, int height)
+{
+    std::ranges::sort(tops);
+    std::size_t split = 0;
+    int widest = 0;
+    for (std::size_t i = 1; i < tops.size(); ++i)
+        if (tops[i] - tops[i - 1] > widest) {
+            widest = tops[i] - tops[i - 1];
+            split = i;
+        }
+    const std::size_t lower = tops.size() - split;
+    if (10 * widest >= height && widest >= 2 && lower >= 2 && 4 * lower >= tops.size())
+        tops.erase(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(split));
+    return median(std::move(tops));
+}
+
 // The marks of a word's picture, and where its short letters (a, o, x) stand.
 struct WordMarks {
     std::vector<Mark> marks;
@@ -70,19 +119,27 @@ WordMarks wordMarks(int width, int height, const InkAt& ink)
     if (width <= 0 || height <= 0)
         return {};
     WordMarks word {marksOf(width, height, ink)};
-    // Letters are the marks of at least a third of the word's height. Most letters of a word are
-    // short ones, so the middle of their tops is the height of the short letters and the middle of
-    // their feet the line they stand on.
+    // A page turned by a degree or two after straightening lifts one end of a long word by a good
+    // part of its short letters: its columns are moved up or down to stand the letters on a level line.
+    if (const double slope = slopeOfLine(word.marks, height); std::abs(slope) * width >= 2) {
+        const int rise = static_cast<int>(std::ceil(std::abs(slope) * width));
+        const int from = slope > 0 ? 0 : rise;
+        word.marks = marksOf(width, height + rise, [&](int x, int y) {
+            const int at = y - from + static_cast<int>(std::lround(slope * x));
+            return at >= 0 && at < height && ink(x, at);
+        });
+    }
+    // Most letters stand on the line, so the middle of their feet is where it runs.
     std::vector<int> tops;
     std::vector<int> feet;
     for (const Mark& mark : word.marks)
-        if (3 * mark.height() >= height) {
+        if (isLetter(mark, height)) {
             tops.push_back(mark.top);
             feet.push_back(mark.bottom);
         }
     if (tops.size() < 3)
         return word;
-    word.shortTop = median(tops);
+    word.shortTop = shortLettersTop(std::move(tops), height);
     if (const int shortHeight = median(feet) - word.shortTop; shortHeight > 2)
         word.shortHeight = shortHeight;
     return word;

@@ -108,6 +108,7 @@ TEST(OcrWords, DoubtfulOrCutAddressesAreLeftOutWithTheWordsSplitOffBesideThem)
         {{"mail j.holm@wool-1l.org now"}, "mail now\n"},
         {{"mail teaml0@stillwater.io or sales0l@flint.se now"}, "mail or now\n"},
         {{"mail ann@o1dmill.de or ann@nord-l1nk.de now"}, "mail or ann@nord-l1nk.de now\n"},
+        {{"mail ann@nord-11nk.de or ann@pixel11.de now"}, "mail or ann@pixel11.de now\n"},
         // Digits after a word may end a name OCR split in two.
         {{"to villalobos 14@eu.lowfield.org.uk now"}, "to villalobos now\n"},
         {{"to dahl1 S@example.org now"}, "to dahl1 now\n"},
@@ -143,6 +144,9 @@ TEST(OcrWords, CapitalLettersReadForLettersOrDigitsInALowerCaseAddressAreMended)
         {"mail.hOllis@mx1.lumen.ac.nz", "mail.hollis@mx1.lumen.ac.nz\n"},
         {"|.ilves@lists.gallery-101.org", "l.ilves@lists.gallery-101.org\n"},
         {"o.hollis@mx1.wool-lL.fi", "o.hollis@mx1.wool-ll.fi\n"},
+        // A capital shaped as its small letter, read too large; only a domain's case does not matter.
+        {"kalle@in.mill-Pond.ac.nz", "kalle@in.mill-pond.ac.nz\n"},
+        {"mcPherson@mill-pond.de", "mcPherson@mill-pond.de\n"},
         // A capital L that starts a name may be one.
         {"Lisa@example.org", "Lisa@example.org\n"},
         // An S at the end of a name may be an s or a 5, an O beside an l an o or a 0.

@@ -115,5 +115,50 @@ TEST(SmallMarks, AHyphenWhereThePictureShowsAFullStopIsOne)
     EXPECT_FALSE(showsFullStopForHyphen("ab.cd", width, height, inkOf(fullStop)));
 }
 
+// A word drawn from `letters` ('s' a short letter, 't' a tall one, 'i' a short one under a dot, '.' a
+// full stop), 6 pixels a letter, its line falling one pixel every `run` pixels to the right (rising
+// where `run` is below 0; level where it is 0).
+std::vector<std::string> drawnWord(const std::string& letters, int run)
+{
+    const int width = static_cast<int>(letters.size()) * 6;
+    const int fall = run == 0 ? 0 : width / std::abs(run);
+    std::vector<std::string> rows(
+        static_cast<std::size_t>(16 + fall), std::string(static_cast<std::size_t>(width), '.'));
+    for (int x = 0; x < width; ++x) {
+        const char letter = letters[static_cast<std::size_t>(x / 6)];
+        const int across = x % 6;
+        const int lower = run == 0 ? 0 : run > 0 ? x / run : (width - 1 - x) / -run;
+        const auto ink = [&](int top, int bottom, int left, int right) {
+            for (int y = top; y <= bottom && across >= left && across <= right; ++y)
+                rows[static_cast<std::size_t>(y + lower)][static_cast<std::size_t>(x)] = '#';
+        };
+        if (letter == 's' || letter == 'i')
+            ink(7, 13, 1, 4);
+        if (letter == 't')
+            ink(2, 13, 1, 4);
+        if (letter == 'i')
+            ink(3, 4, 2, 3);
+        if (letter == '.')
+            ink(12, 13, 2, 3);
+    }
+    return rows;
+}
+
+TEST(SmallMarks, MarksAreFoundOnAWordTurnedOnThePageAndOnOneOfMostlyTallLetters)
+{
+    // The full stop near one end of a long word stands a good part of the short letters above or
+    // below the line through the middle of the word.
+    for (const int run : {0, 24, -24}) {
+        const std::vector<std::string> rows = drawnWord("s.ssssssssssssssss", run);
+        EXPECT_TRUE(showsFullStopForHyphen("s-ssssssssssssssss", static_cast<int>(rows.front().size()),
+            static_cast<int>(rows.size()), inkOf(rows)))
+            << run;
+    }
+    // Figures and tall letters outnumber the short ones ("2024@lowfield"): the dot is still above
+    // the short letters.
+    const std::vector<std::string> tall = drawnWord("ttttsttittss", 0);
+    EXPECT_EQ(dotsIn(tall), 1);
+}
+
 } // namespace
 } // namespace tessaly
