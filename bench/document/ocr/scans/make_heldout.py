@@ -9,6 +9,10 @@ make_heldout.py tuning DIR    16 pages of the same kinds in Times, Helvetica and
                               of make_scans.py's pages
 make_heldout.py more DIR      32 more tuning pages in those fonts, with other addresses and scans
 make_heldout.py faces DIR     24 more tuning pages in those fonts set bold and italic
+make_heldout.py fonts DIR     32 more tuning pages in TrueType faces that groff cannot use: DejaVu
+                              Sans, Serif, Sans Mono, Sans Condensed and Serif Condensed, and
+                              Liberation Sans Narrow, laid out by truetype_page.py as groff lays out
+                              the others and drawn with ImageMagick
 
 Each page is a grey JPEG scanned at 150, 200, 240 or 300 dpi, turned by up to 3 degrees, with noise
 and the artefacts of JPEG compression. Pages are contact lists, letters whose running text wraps
@@ -17,7 +21,8 @@ or either of them in two columns. DIR/truth.txt lists "file<TAB>address" for eve
 sees whole on a page, an address wrapped over two lines counting as the whole address.
 DIR/wrapped.txt lists the addresses that were wrapped, as the typeset text shows them.
 
-The output depends only on this script and groff, ghostscript, poppler-utils and ImageMagick.
+The output depends only on this script and groff, ghostscript, poppler-utils and ImageMagick, and
+for the fonts pages on fonts-dejavu-core, fonts-dejavu-extra and fonts-liberation.
 """
 import os
 import random
@@ -27,6 +32,7 @@ import subprocess
 import sys
 import tempfile
 
+import truetype_page
 from make_scans import render, run
 
 FIRST = ["lilly", "oliver", "ollie", "bill", "noel", "lola", "isla", "milo", "leila", "olof", "elli", "wilma",
@@ -57,8 +63,13 @@ PROSE = [
     "The figures for the last year show 1,250 members, up from 1,100 the year before.",
     "Should you have any further questions, the people below will be glad to help.",
 ]
+TITLES = ["Members and contacts", "Minutes of the meeting", "Notice to all members", "Contacts for the season",
+          "Letter to the committee"]
 HELDOUT_FONTS = ["BM", "P", "N", "HN", "A"]
 TUNING_FONTS = ["T", "H", "C"]
+# Faces that groff cannot use, by ImageMagick's names; none of them is a held-out face.
+TRUETYPE_FACES = ["DejaVu-Sans", "DejaVu-Serif", "DejaVu-Sans-Mono", "DejaVu-Sans-Condensed",
+                  "DejaVu-Serif-Condensed", "Liberation-Sans-Narrow"]
 
 
 def local_part(rng):
@@ -156,33 +167,49 @@ def block(rng, kind, count, taken):
     return [".fi", ".ad l", ".hy 0", *lines, ".br"], addresses
 
 
-def page_source(rng, kind, columns, count, font, size, taken):
-    family, _, face = font.partition(":")  # "T:B" is Times in bold
-    head = [f".fam {family}", *([f".ft {face}"] if face else []), f".ps {size}", f".vs {size + 3}",
-            ".po 0.8i", ".ll 6.9i", f".ps {size + 3}", ".nf", rng.choice(["Members and contacts", "Minutes of the meeting", "Notice to all members",
-                                "Contacts for the season", "Letter to the committee"]), ".fi", f".ps {size}", ".sp"]
+def page_parts(rng, kind, columns, count, taken):
+    """The title, the blocks of groff lines (one, or two for two columns) and the addresses of a page."""
+    title = rng.choice(TITLES)
     if columns == 1:
         body, addresses = block(rng, kind, count, taken)
-        return "\n".join(head + body) + "\n", addresses
+        return title, [body], addresses
     half = count // 2
     left, first = block(rng, kind, half, taken)
     right, second = block(rng, kind, count - half, taken)
+    return title, [left, right], first + second
+
+
+def page_source(title, blocks, font, size):
+    family, _, face = font.partition(":")  # "T:B" is Times in bold
+    head = [f".fam {family}", *([f".ft {face}"] if face else []), f".ps {size}", f".vs {size + 3}",
+            ".po 0.8i", ".ll 6.9i", f".ps {size + 3}", ".nf", title, ".fi", f".ps {size}", ".sp"]
+    if len(blocks) == 1:
+        return "\n".join(head + blocks[0]) + "\n"
     gutter = 0.3
     width = (6.9 - gutter) / 2
-    body = [".mk", f".ll {width:.2f}i", *left, ".rt", f".po {0.8 + width + gutter:.2f}i", *right]
-    return "\n".join(head + body) + "\n", first + second
+    body = [".mk", f".ll {width:.2f}i", *blocks[0], ".rt", f".po {0.8 + width + gutter:.2f}i", *blocks[1]]
+    return "\n".join(head + body) + "\n"
 
 
-def wrapped_in(pdf_text, addresses):
+def groff_page(work, name, title, blocks, font, size, dpi):
+    """Typesets the page with groff and renders it to a grey PNG in `work`: returns the PNG and the
+    page's text, a line of text a line."""
+    png = render(work, name, page_source(title, blocks, font, size), dpi)
+    text = subprocess.run(["pdftotext", "-raw", os.path.join(work, name + ".pdf"), "-"],
+                          check=True, capture_output=True, text=True).stdout
+    return png, text.replace("\u2010", "-").replace("\u2212", "-")
+
+
+def wrapped_in(page_text, addresses):
     """The addresses that the typeset text shows over two lines, and any it does not show at all."""
-    joined = pdf_text.replace("\n", "")
-    lines = pdf_text
+    joined = page_text.replace("\n", "")
+    lines = page_text
     wrapped = [a for a in addresses if a not in lines and a in joined]
     missing = [a for a in addresses if a not in joined]
     return wrapped, missing
 
 
-def make(folder, fonts, seed, pages):
+def make(folder, fonts, seed, pages, typeset=groff_page):
     rng = random.Random(seed)
     work = tempfile.mkdtemp()
     truth, wrapped_all, taken = [], [], set()
@@ -194,13 +221,13 @@ def make(folder, fonts, seed, pages):
         dpi = dpis[number % len(dpis)]
         size = rng.choice([10, 11, 12]) if columns == 1 else rng.choice([9, 10, 11])
         count = rng.randint(10, 12)
-        source, addresses = page_source(rng, kind, columns, count, font, size, taken)
+        title, blocks, addresses = page_parts(rng, kind, columns, count, taken)
         name = f"{number + 1:02}-{kind}-{columns}col-{dpi}.jpg"
-        png = render(work, f"page{number}", source, dpi)
-        pdf_text = subprocess.run(["pdftotext", "-raw", os.path.join(work, f"page{number}.pdf"), "-"],
-                                  check=True, capture_output=True, text=True).stdout
-        pdf_text = pdf_text.replace("\u2010", "-").replace("\u2212", "-")
-        wrapped, missing = wrapped_in(pdf_text, addresses)
+        try:
+            png, page_text = typeset(work, f"page{number}", title, blocks, font, size, dpi)
+        except ValueError as error:
+            sys.exit(f"{name}: {error}")
+        wrapped, missing = wrapped_in(page_text, addresses)
         if missing:
             sys.exit(f"{name}: not on the page: {missing}")
         angle = round(rng.uniform(-3.0, 3.0), 2)
@@ -220,7 +247,7 @@ def make(folder, fonts, seed, pages):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("heldout", "tuning", "more", "faces"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("heldout", "tuning", "more", "faces", "fonts"):
         sys.exit(__doc__)
     os.makedirs(sys.argv[2], exist_ok=True)
     if sys.argv[1] == "heldout":
@@ -229,5 +256,7 @@ if __name__ == "__main__":
         make(sys.argv[2], TUNING_FONTS, 4242, 16)
     elif sys.argv[1] == "more":
         make(sys.argv[2], TUNING_FONTS, 5151, 32)
-    else:
+    elif sys.argv[1] == "faces":
         make(sys.argv[2], [f"{font}:{face}" for face in "BI" for font in TUNING_FONTS], 6262, 24)
+    else:
+        make(sys.argv[2], TRUETYPE_FACES, 7373, 32, truetype_page.typeset)
