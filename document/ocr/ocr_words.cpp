@@ -79,6 +79,14 @@ bool continuesDomain(std::string_view word)
 enum class Wrap { None, Join, Carry, Doubtful };
 
 // Whether `previous`, the word before `last` at a line's end, says that an address starts with
+// Whether `word` is one that may lead to an address in running text ("write to", "mail").
+bool leadsToAddress(std::string_view word)
+{
+    constexpr std::string_view kLeadingToAddresses[]
+        = {"at", "to", "via", "from", "cc", "email", "e-mail", "mail", "contact", "write", "reach"};
+    return std::ranges::find(kLeadingToAddresses, word) != std::end(kLeadingToAddresses);
+}
+
 // `last`: "at" ("reachable at joel."), a label ("E-mail:", "Ilves:"), or a list's comma before a
 // word of no language ("tel. 929 9792, wilma."); or whether `last` opens one with a bracket
 // ("<press."). No sentence ends in a lower-case word there.
@@ -94,10 +102,7 @@ bool introducesAddress(std::string_view previous, std::string_view last, bool la
 // address ("write to press.", "mail press.") it may be the address's start.
 bool endsSentence(std::string_view previous)
 {
-    constexpr std::string_view kLeadingToAddresses[]
-        = {"at", "to", "via", "from", "cc", "email", "e-mail", "mail", "contact", "write", "reach"};
-    return !previous.empty() && std::ranges::all_of(previous, isSmallLetter)
-        && std::ranges::find(kLeadingToAddresses, previous) == std::end(kLeadingToAddresses);
+    return !previous.empty() && std::ranges::all_of(previous, isSmallLetter) && !leadsToAddress(previous);
 }
 
 // Whether the line ending in `last` wraps an address that the line starting with `next` continues.
@@ -283,6 +288,20 @@ bool endsInSplitLocalPart(std::string_view word)
         && isLocalPartStart(word);
 }
 
+// Whether an address that starts `word` may have lost the start of its local part to OCR, which often
+// reads an underscore as a blank ("aino_bloom@" as "aino bloom@"): after a word of small letters on
+// its line that is no word of the language, or that stands closer to it than a blank sets words
+// apart, unless it is one that leads to addresses.
+bool mayHaveLostUnderscore(const OcrWord& before, const OcrWord& word)
+{
+    if (word.startsLine || before.text.empty() || !std::ranges::all_of(before.text, isSmallLetter)
+        || leadsToAddress(before.text) || before.boxes.empty() || word.boxes.empty())
+        return false;
+    const OcrBox& left = before.boxes.back();
+    const OcrBox& right = word.boxes.front();
+    return !before.inDictionary || 4 * (right.left - left.right) < right.bottom - right.top;
+}
+
 // Whether `word` holds an "@" between address characters.
 bool holdsAt(std::string_view word)
 {
@@ -310,9 +329,9 @@ bool holdsSpacedAddress(std::string_view text)
 
 // OCR reads l as a capital I or a bar (or an L after a small letter or a digit), and o, s, 0 and 5 as
 // capital O and S, in addresses printed in lower case. Mends them where the address holds no other
-// capital letter (an L that starts a name stays): beside a digit O and S are 0 and 5, beside a letter
-// O is o (but beside an l, which may be a 1), between letters S is s. False where an O or S may be
-// either ("wallinS" may be "wallins" or "wallin5").
+// capital letter (an L that starts a name stays, but not before an l): beside a digit O and S are 0 and 5,
+// beside a letter O is o (but beside an l, which may be a 1), between letters S is s. False where an O or S
+// may be either ("wallinS" may be "wallins" or "wallin5").
 bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t last, const std::string& joined)
 {
     const auto misread = [](char c) { return c == 'I' || c == 'L' || c == 'O' || c == 'S'; };
@@ -348,6 +367,8 @@ bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
             if (text[j] == 'I' || (text[j] == 'L' && isLowerOrDigit(before))
                 || (text[j] == '|' && isAddressCharacter(after)))
                 text[j] = 'l';
+            else if (text[j] == 'L' && after == 'l')
+                sure = false; // "Llindqvist" may be "llindqvist"
             else if (text[j] == 'O' || text[j] == 'S') {
                 if (isDigit(before) || isDigit(after))
                     text[j] = text[j] == 'O' ? '0' : '5';
@@ -375,16 +396,20 @@ bool followsAPart(std::string_view address)
     return start > 0 && std::string_view(":;,<([\"'").find(address[start - 1]) == std::string_view::npos;
 }
 
-// Whether OCR may have read the letter l for the digit 1 or the other way round in `address`: a 1
-// before an l ("pixel1l", "mx1l"), three l in a row ("pixel11" read as "pixelll"), which names do
-// not hold, a lone l against a digit in the local part, where a name meets the digits after it
-// ("teaml0" for "team10", "olssonl3" for "olsson13"), a 1 within a word's letters ("o1dmill"; beside
-// an l it is one of the pairs above, or a name's "l1"), or two before a letter ("nord-11nk" for
-// "nord-l1nk"), which names do not hold. OCR tells them apart by their shapes alone,
-// which in many fonts are the same stroke.
+// Whether OCR may have read the letter l for the digit 1 or the other way round in `address`. OCR
+// tells them apart by their shapes alone, which in many fonts are the same stroke, and these mixes
+// are ones that names do not hold:
+// - a 1 before an l ("pixel1l", "mx1l"), or three l in a row ("pixel11" read as "pixelll");
+// - two l before a 1 in a domain ("pixell1"; in a local part, a name that ends in ll may be
+//   followed by digits);
+// - a lone l against a digit in the local part, where a name meets the digits after it ("teaml0"
+//   for "team10", "olssonl3" for "olsson13");
+// - a 1 within a word's letters ("o1dmill"; beside an l it is one of the mixes above, or a name's
+//   "l1"), or two before a letter ("nord-11nk" for "nord-l1nk").
 bool mixesLAndOne(std::string_view address)
 {
-    if (address.find("lll") != std::string_view::npos || address.find("1l") != std::string_view::npos)
+    if (address.find("lll") != std::string_view::npos || address.find("1l") != std::string_view::npos
+        || address.find("ll1", address.rfind('@')) != std::string_view::npos)
         return true;
     const auto isLetterButL = [](char c) { return isSmallLetter(c) && c != 'l'; };
     for (std::size_t i = 0; i < address.size(); ++i) {
@@ -495,7 +520,8 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAg
         const char before = first > 0 ? words[first - 1].text.back() : ' ';
         const bool splitFromName
             = isLowerOrDigit(before) && !start.empty() && (isDigit(start.front()) || isDigit(before));
-        bool doubtful = !mended || followsAPart(address) || splitFromName || mixesLAndOne(address)
+        bool doubtful = !mended || followsAPart(address) || splitFromName
+            || (first > 0 && mayHaveLostUnderscore(words[first - 1], words[first])) || mixesLAndOne(address)
             || startsLikeAPart(address) || !isTopLevelDomain(lastDomainLabel(address));
         const auto anyWord = [&](bool OcrWord::*flag) {
             return std::any_of(words.begin() + static_cast<std::ptrdiff_t>(first),

@@ -104,7 +104,7 @@ TEST(OcrWords, DoubtfulOrCutAddressesAreLeftOutWithTheWordsSplitOffBesideThem)
         {{"mail lillie15@bluefin.eu~62 now"}, "mail now\n"},
         // l and 1 side by side, three l in a row, l beside a digit: OCR cannot tell l from 1 there.
         {{"mail lillie1l@bluefin.eu now"}, "mail now\n"},
-        {{"mail kalle@mail.pixelll.io now"}, "mail now\n"},
+        {{"mail kalle@mail.pixelll.io or kalle@mail.pixell1.io now"}, "mail or now\n"},
         {{"mail j.holm@wool-1l.org now"}, "mail now\n"},
         {{"mail teaml0@stillwater.io or sales0l@flint.se now"}, "mail or now\n"},
         {{"mail ann@o1dmill.de or ann@nord-l1nk.de now"}, "mail or ann@nord-l1nk.de now\n"},
@@ -152,6 +152,7 @@ TEST(OcrWords, CapitalLettersReadForLettersOrDigitsInALowerCaseAddressAreMended)
         // An S at the end of a name may be an s or a 5, an O beside an l an o or a 0.
         {"write paolo.wallinS@polar-lab.travel", "write\n"},
         {"write salesOl@flint.se", "write\n"},
+        {"write Llindqvist@willow-lane.info", "write\n"},
         // An address written with capitals keeps them.
         {"Ian.Olsen@Example.COM", "Ian.Olsen@Example.COM\n"},
     };
@@ -176,6 +177,20 @@ std::vector<OcrWord> placed(std::vector<OcrWord> words)
     return words;
 }
 
+TEST(OcrWords, AnAddressRightAfterAWordOfSmallLettersMayHaveLostAnUnderscoreBetweenThem)
+{
+    // Words 20 pixels apart, two thirds of their height: a blank.
+    EXPECT_EQ(layOutOcrWords(placed(wordsOf({"mail^ to^ bloom@atelier-10.online now"}))),
+        "mail to bloom@atelier-10.online now\n");
+    EXPECT_EQ(layOutOcrWords(placed(wordsOf({"mail^ aino bloom@atelier-10.online now"}))), "mail aino now\n");
+    EXPECT_EQ(layOutOcrWords(placed(wordsOf({"Aino bloom@atelier-10.online now"}))),
+        "Aino bloom@atelier-10.online now\n");
+    // A word of the language, closer than a blank.
+    std::vector<OcrWord> close = placed(wordsOf({"mail^ nell^ ellwood@staff.lumen.nl now"}));
+    close[2].boxes.front().left = close[1].boxes.front().right + 2;
+    EXPECT_EQ(layOutOcrWords(close), "mail nell now\n");
+}
+
 TEST(OcrWords, AnAddressWithAnIWhereThePictureShowsNoDotIsLeftOut)
 {
     std::vector<OcrWord> words = wordsOf({"write to milo_viahos@hill-top.se today"});
@@ -195,24 +210,24 @@ TEST(OcrWords, AnAddressReadWithLittleConfidenceOrJoinedOverABlankIsKeptOnlyWher
     };
     const Case cases[] = {
         // Alike, but for letter case, the brackets around it and the kind of dash.
-        {{"write to team10@bluefin.nl~87 today"}, {"<Team10@bluefin.nl>,"},
+        {{"write to^ team10@bluefin.nl~87 today"}, {"<Team10@bluefin.nl>,"},
             "write to team10@bluefin.nl today\n"},
-        {{"write to support-~80", "team@idle-loop.de today"}, {"support\u2014", "team@idle-loop.de"},
+        {{"write to^ support-~80", "team@idle-loop.de today"}, {"support\u2014", "team@idle-loop.de"},
             "write to support-team@idle-loop.de\ntoday\n"},
-        {{"mail olsson55 @alder.nl~86 now"}, {"olsson55@alder.nl"}, "mail olsson55 @alder.nl now\n"},
+        {{"mail^ olsson55 @alder.nl~86 now"}, {"olsson55@alder.nl"}, "mail olsson55 @alder.nl now\n"},
         // Joined over the blank OCR saw beside a narrow 1, where the second reading agrees.
-        {{"mail elli.holm@pixel1 1.info now"}, {"elli.holm@pixel1 1.info"},
+        {{"mail^ elli.holm@pixel1 1.info now"}, {"elli.holm@pixel1 1.info"},
             "mail elli.holm@pixel11.info now\n"},
-        {{"mail elli.holm@pixel1 1.info now"}, {"elli.holm@pixel1 l.info"}, "mail now\n"},
+        {{"mail^ elli.holm@pixel1 1.info now"}, {"elli.holm@pixel1 l.info"}, "mail now\n"},
         // A hyphen read beside a dash is one hyphen where the second reading agrees.
-        {{"go to oliver-\u2014ellwood@polar-lab.com now"}, {"<oliver-ellwood@polar-lab.com>"},
+        {{"go to^ oliver-\u2014ellwood@polar-lab.com now"}, {"<oliver-ellwood@polar-lab.com>"},
             "go to oliver-ellwood@polar-lab.com now\n"},
-        {{"go to oliver-\u2014ellwood@polar-lab.com now"}, {"oliver-eliwood@polar-lab.com"}, "go to now\n"},
+        {{"go to^ oliver-\u2014ellwood@polar-lab.com now"}, {"oliver-eliwood@polar-lab.com"}, "go to now\n"},
         // Another reading, or none.
-        {{"write to team10@bluefin.nl~87 today"}, {"teaml0@bluefin.nl"}, "write to today\n"},
-        {{"write to support-~80", "team@idle-loop.de today"}, {"support-", "tearn@idle-loop.de"},
+        {{"write to^ team10@bluefin.nl~87 today"}, {"teaml0@bluefin.nl"}, "write to today\n"},
+        {{"write to^ support-~80", "team@idle-loop.de today"}, {"support-", "tearn@idle-loop.de"},
             "write to\ntoday\n"},
-        {{"write to team10@bluefin.nl~87 today"}, {""}, "write to today\n"},
+        {{"write to^ team10@bluefin.nl~87 today"}, {""}, "write to today\n"},
         // Read alike, but too unsure of a character the first time.
         {{"write to team10@bluefin.nl~50 today"}, {"team10@bluefin.nl"}, "write to today\n"},
     };
@@ -232,7 +247,8 @@ TEST(OcrWords, AnAddressReadWithLittleConfidenceOrJoinedOverABlankIsKeptOnlyWher
         ++reads;
         return std::string();
     };
-    EXPECT_EQ(layOutOcrWords(placed(wordsOf({"write to team10@bluefin.nl"})), kSureAddressCharacter, counted),
+    EXPECT_EQ(
+        layOutOcrWords(placed(wordsOf({"write to^ team10@bluefin.nl"})), kSureAddressCharacter, counted),
         "write to team10@bluefin.nl\n");
     EXPECT_EQ(reads, 0);
 }
