@@ -290,16 +290,11 @@ bool endsInSplitLocalPart(std::string_view word)
 
 // Whether an address that starts `word` may have lost the start of its local part to OCR, which often
 // reads an underscore as a blank ("aino_bloom@" as "aino bloom@"): after a word of small letters on
-// its line that is no word of the language, or that stands closer to it than a blank sets words
-// apart, unless it is one that leads to addresses.
+// its line other than one that leads to addresses or joins two of them.
 bool mayHaveLostUnderscore(const OcrWord& before, const OcrWord& word)
 {
-    if (word.startsLine || before.text.empty() || !std::ranges::all_of(before.text, isSmallLetter)
-        || leadsToAddress(before.text) || before.boxes.empty() || word.boxes.empty())
-        return false;
-    const OcrBox& left = before.boxes.back();
-    const OcrBox& right = word.boxes.front();
-    return !before.inDictionary || 4 * (right.left - left.right) < right.bottom - right.top;
+    return !word.startsLine && !before.text.empty() && std::ranges::all_of(before.text, isSmallLetter)
+        && !leadsToAddress(before.text) && before.text != "or" && before.text != "and";
 }
 
 // Whether `word` holds an "@" between address characters.
@@ -327,7 +322,8 @@ bool holdsSpacedAddress(std::string_view text)
     return (final >= 'a' && final <= 'z') || (final >= 'A' && final <= 'Z') || final == '.';
 }
 
-// OCR reads l as a capital I or a bar (or an L after a small letter or a digit), and o, s, 0 and 5 as
+// OCR reads l as a capital I or a bar (or an L after a small letter, a digit, a dot, a hyphen or an
+// underscore), and o, s, 0 and 5 as
 // capital O and S, in addresses printed in lower case. Mends them where the address holds no other
 // capital letter (an L that starts a name stays, but not before an l): beside a digit O and S are 0 and 5,
 // beside a letter O is o (but beside an l, which may be a 1), between letters S is s. False where an O or S
@@ -351,12 +347,15 @@ bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
     for (std::size_t i = first; i <= last; ++i) {
         std::string& text = words[i].text;
         for (std::size_t j = 0; j < text.size(); ++j) {
+            // The character before, in this word or at the end of the one before it.
+            const char before = j > 0                     ? text[j - 1]
+                : i > first && !words[i - 1].text.empty() ? words[i - 1].text.back()
+                                                          : ' ';
             inDomain = inDomain || text[j] == '@';
             if (inDomain && smallInDomain(text[j])) {
                 text[j] = static_cast<char>(text[j] - 'A' + 'a');
                 continue;
             }
-            const char before = j > 0 ? text[j - 1] : ' ';
             const char after = j + 1 < text.size() ? text[j + 1] : ' ';
             // Beside an l that no letter follows on its other side, which may be a 1, an O may as well
             // be a 0 ("salesOl@" for "sales01@"; "hOllis" is "hollis").
@@ -364,7 +363,9 @@ bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
                 return at < text.size() && (text[at] == 'l' || text[at] == 'I' || text[at] == '|')
                     && (beyond >= text.size() || !isSmallLetter(text[beyond]));
             };
-            if (text[j] == 'I' || (text[j] == 'L' && isLowerOrDigit(before))
+            if (text[j] == 'I'
+                || (text[j] == 'L'
+                    && (isLowerOrDigit(before) || before == '.' || before == '-' || before == '_'))
                 || (text[j] == '|' && isAddressCharacter(after)))
                 text[j] = 'l';
             else if (text[j] == 'L' && after == 'l')
@@ -490,7 +491,8 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAg
         while (first > 0
             && (words[first - 1].text.ends_with('@') || words[first].text.starts_with('@')
                 || (endsInSplitLocalPart(words[first - 1].text)
-                    && isLowerOrDigit(words[first].text.front()))))
+                    && (isLowerOrDigit(words[first].text.front()) || words[first].text.front() == 'L'
+                        || words[first].text.front() == 'I'))))
             --first;
         std::size_t last = i;
         while (last + 1 < words.size()

@@ -144,6 +144,8 @@ TEST(OcrWords, CapitalLettersReadForLettersOrDigitsInALowerCaseAddressAreMended)
         {"mail.hOllis@mx1.lumen.ac.nz", "mail.hollis@mx1.lumen.ac.nz\n"},
         {"|.ilves@lists.gallery-101.org", "l.ilves@lists.gallery-101.org\n"},
         {"o.hollis@mx1.wool-lL.fi", "o.hollis@mx1.wool-ll.fi\n"},
+        // (the blank OCR saw after the full stop is closed afterwards, over the whole text)
+        {"E-mail: gillian. Lowell3@stillwater.net", "E-mail: gillian. lowell3@stillwater.net\n"},
         // A capital shaped as its small letter, read too large; only a domain's case does not matter.
         {"kalle@in.mill-Pond.ac.nz", "kalle@in.mill-pond.ac.nz\n"},
         {"mcPherson@mill-pond.de", "mcPherson@mill-pond.de\n"},
@@ -179,16 +181,15 @@ std::vector<OcrWord> placed(std::vector<OcrWord> words)
 
 TEST(OcrWords, AnAddressRightAfterAWordOfSmallLettersMayHaveLostAnUnderscoreBetweenThem)
 {
-    // Words 20 pixels apart, two thirds of their height: a blank.
-    EXPECT_EQ(layOutOcrWords(placed(wordsOf({"mail^ to^ bloom@atelier-10.online now"}))),
-        "mail to bloom@atelier-10.online now\n");
-    EXPECT_EQ(layOutOcrWords(placed(wordsOf({"mail^ aino bloom@atelier-10.online now"}))), "mail aino now\n");
-    EXPECT_EQ(layOutOcrWords(placed(wordsOf({"Aino bloom@atelier-10.online now"}))),
-        "Aino bloom@atelier-10.online now\n");
-    // A word of the language, closer than a blank.
-    std::vector<OcrWord> close = placed(wordsOf({"mail^ nell^ ellwood@staff.lumen.nl now"}));
-    close[2].boxes.front().left = close[1].boxes.front().right + 2;
-    EXPECT_EQ(layOutOcrWords(close), "mail nell now\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"mail to bloom@atelier-10.online now", "mail to bloom@atelier-10.online now\n"},
+        {"mail ann@solo.fi or bloom@atelier-10.online", "mail ann@solo.fi or bloom@atelier-10.online\n"},
+        {"Aino bloom@atelier-10.online now", "Aino bloom@atelier-10.online now\n"},
+        {"at aino bloom@atelier-10.online now", "at aino now\n"},
+        {"at dolores^ oldfield@ollo.de, now", "at dolores now\n"},
+    };
+    for (const auto& [line, text] : cases)
+        EXPECT_EQ(layOutOcrWords(wordsOf({line})), text) << line;
 }
 
 TEST(OcrWords, AnAddressWithAnIWhereThePictureShowsNoDotIsLeftOut)
