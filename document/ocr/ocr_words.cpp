@@ -290,11 +290,14 @@ bool endsInSplitLocalPart(std::string_view word)
 
 // Whether an address that starts `word` may have lost the start of its local part to OCR, which often
 // reads an underscore as a blank ("aino_bloom@" as "aino bloom@"): after a word of small letters on
-// its line other than one that leads to addresses or joins two of them.
+// its line, unless it is one of running text before an address ("write to the kestrel-team@").
 bool mayHaveLostUnderscore(const OcrWord& before, const OcrWord& word)
 {
+    constexpr std::string_view kBeforeAddresses[] = {"a", "an", "and", "by", "for", "in", "is", "of", "on",
+        "or", "our", "the", "their", "this", "use", "with", "your"};
     return !word.startsLine && !before.text.empty() && std::ranges::all_of(before.text, isSmallLetter)
-        && !leadsToAddress(before.text) && before.text != "or" && before.text != "and";
+        && !leadsToAddress(before.text)
+        && std::ranges::find(kBeforeAddresses, before.text) == std::end(kBeforeAddresses);
 }
 
 // Whether `word` holds an "@" between address characters.

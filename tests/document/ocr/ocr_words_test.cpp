@@ -183,9 +183,10 @@ TEST(OcrWords, AnAddressRightAfterAWordOfSmallLettersMayHaveLostAnUnderscoreBetw
 {
     const std::pair<std::string, std::string> cases[] = {
         {"mail to bloom@atelier-10.online now", "mail to bloom@atelier-10.online now\n"},
+        {"write to the bloom@atelier-10.online now", "write to the bloom@atelier-10.online now\n"},
         {"mail ann@solo.fi or bloom@atelier-10.online", "mail ann@solo.fi or bloom@atelier-10.online\n"},
         {"Aino bloom@atelier-10.online now", "Aino bloom@atelier-10.online now\n"},
-        {"at aino bloom@atelier-10.online now", "at aino now\n"},
+        {"mail aino bloom@atelier-10.online now", "mail aino now\n"},
         {"at dolores^ oldfield@ollo.de, now", "at dolores now\n"},
     };
     for (const auto& [line, text] : cases)
