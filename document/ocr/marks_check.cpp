@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <vector>
 
 namespace tessaly {
@@ -68,8 +69,12 @@ bool MarksCheck::missesMarks(const OcrBox& box, std::string_view text)
                 [&](int x, int y) { return binarized.inkAt(box.left + x, box.top + y); }))
             return true;
     }
+    // A word of one or two letters ("io" after a line's end) shows too little to tell how high its
+    // short letters stand, and so where a dot would be.
     const int all = dottedLetters(text);
-    if (all == 0)
+    if (all == 0 || std::ranges::count_if(text, [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c));
+        }) < 3)
         return false;
     const std::optional<std::vector<int>> dots = dotsShown(box, all);
     return dots && !showsEveryDot(text, box.right - box.left, *dots);

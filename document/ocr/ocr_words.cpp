@@ -267,6 +267,9 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
             last.text = lastText + next.text;
             last.confidence = std::min(last.confidence, next.confidence);
             last.boxes.insert(last.boxes.end(), next.boxes.begin(), next.boxes.end());
+            // What was found doubtful in either part holds for the whole.
+            last.marksMissing = last.marksMissing || next.marksMissing;
+            last.dashesJoined = last.dashesJoined || next.dashesJoined;
             std::vector<OcrWord>& rest = lines[i + 1].words;
             rest.erase(rest.begin());
             // The "@" and domain OCR split off the joined word come along.

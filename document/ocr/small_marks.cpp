@@ -88,22 +88,17 @@ double slopeOfLine(const std::vector<Mark>& marks, int height)
     return *middle;
 }
 
-// The tops of the short letters (a, o, x) among the `tops` of a word's letters, `height` pixels high.
-// Most words have more short letters than tall ones, and the middle of all the tops is theirs. Where
-// the tall ones are more ("2024@lowfield"), the tops fall in two groups, and the lower group is theirs.
+// The tops of the short letters (a, o, x) among the `tops` of a word's letters, `height` pixels high:
+// the lowest tops, where at least a quarter of the letters have them. Most words have more short
+// letters than tall ones, and the middle of all the tops is theirs; but not every word ("2024@lowfield",
+// "hr.dept@oldmill").
 int shortLettersTop(std::vector<int> tops, int height)
 {
     std::ranges::sort(tops);
-    std::size_t split = 0;
-    int widest = 0;
-    for (std::size_t i = 1; i < tops.size(); ++i)
-        if (tops[i] - tops[i - 1] > widest) {
-            widest = tops[i] - tops[i - 1];
-            split = i;
-        }
-    const std::size_t lower = tops.size() - split;
-    if (10 * widest >= height && widest >= 2 && lower >= 2 && 4 * lower >= tops.size())
-        tops.erase(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(split));
+    const auto near = std::ranges::lower_bound(tops, tops.back() - std::max(2, height / 8));
+    const auto lowest = static_cast<std::size_t>(tops.end() - near);
+    if (lowest >= 2 && 4 * lowest >= tops.size())
+        tops.erase(tops.begin(), near);
     return median(std::move(tops));
 }
 
@@ -154,11 +149,14 @@ std::vector<int> letterDots(int width, int height, const InkAt& ink)
         return {};
     std::vector<int> dots;
     for (const Mark& mark : marks)
-        // Ends above the short letters; no taller than half of them, nor wider than two thirds; not
-        // a speck a tenth of their height; and more ink than a thin stroke across its box.
-        if (mark.bottom < shortTop + shortHeight / 6 && 2 * mark.height() <= shortHeight
-            && 3 * mark.width() <= 2 * shortHeight && 10 * mark.height() >= shortHeight
-            && 10 * mark.width() >= shortHeight && 6 * mark.pixels >= mark.height() * mark.width())
+        // Ends above the short letters and starts well above them (not the arm of an r or the top
+        // of a semicolon, which a dark level of grey breaks off); no taller than half of them, nor
+        // wider than two thirds; not a speck a tenth of their height; and more ink than a thin
+        // stroke across its box.
+        if (mark.bottom < shortTop + shortHeight / 6 && 5 * (shortTop - mark.top) > shortHeight
+            && 2 * mark.height() <= shortHeight && 3 * mark.width() <= 2 * shortHeight
+            && 10 * mark.height() >= shortHeight && 10 * mark.width() >= shortHeight
+            && 6 * mark.pixels >= mark.height() * mark.width())
             dots.push_back((mark.left + mark.right) / 2);
     std::ranges::sort(dots);
     return dots;

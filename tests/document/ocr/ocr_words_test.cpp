@@ -201,6 +201,10 @@ TEST(OcrWords, AnAddressWithAnIWhereThePictureShowsNoDotIsLeftOut)
     // Read again alike, it is still left out: a second reading sees the same i.
     const ReadAgain alike = [](const OcrBox&) { return std::string("milo_viahos@hill-top.se"); };
     EXPECT_EQ(layOutOcrWords(placed(words), kSureAddressCharacter, alike), "write to today\n");
+    // The same where it is the part after a line's end of a wrapped address.
+    std::vector<OcrWord> wrapped = wordsOf({"write to ottilie-", "okoro@toligate.eu today"});
+    wrapped[3].marksMissing = true;
+    EXPECT_EQ(layOutOcrWords(wrapped), "write to\n\ntoday\n");
 }
 
 TEST(OcrWords, AnAddressReadWithLittleConfidenceOrJoinedOverABlankIsKeptOnlyWhereASecondReadingAgrees)

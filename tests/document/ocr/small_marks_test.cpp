@@ -45,6 +45,11 @@ TEST(SmallMarks, OnlyMarksAboveTheShortLettersAreDots)
     tall[2].replace(10, 2, "##");
     tall[3].replace(10, 2, "##");
     EXPECT_EQ(dotsIn(tall), 0);
+    // A piece just over the short letters' tops, as a dark level of grey breaks off the arm of an r
+    // or the top of a semicolon, is not a dot.
+    std::vector<std::string> arm = dotted;
+    arm[3][20] = '#';
+    EXPECT_EQ(dotsIn(arm), 1);
     // A full stop on the line and a hyphen between the short letters are not dots.
     const std::vector<std::string> stopAndHyphen = {
         "...........................",
