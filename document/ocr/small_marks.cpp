@@ -151,12 +151,12 @@ std::vector<int> letterDots(int width, int height, const InkAt& ink)
     for (const Mark& mark : marks)
         // Ends above the short letters and starts well above them (not the arm of an r or the top
         // of a semicolon, which a dark level of grey breaks off); no taller than half of them, nor
-        // wider than two thirds; not a speck a tenth of their height; and more ink than a thin
-        // stroke across its box.
+        // wider than two thirds or than twice its height (not a piece of a figure's bar); not a
+        // speck a tenth of their height; and more ink than a thin stroke across its box.
         if (mark.bottom < shortTop + shortHeight / 6 && 5 * (shortTop - mark.top) > shortHeight
-            && 2 * mark.height() <= shortHeight && 3 * mark.width() <= 2 * shortHeight
-            && 10 * mark.height() >= shortHeight && 10 * mark.width() >= shortHeight
-            && 6 * mark.pixels >= mark.height() * mark.width())
+            && 2 * mark.height() <= shortHeight && mark.width() <= 2 * mark.height() + 1
+            && 3 * mark.width() <= 2 * shortHeight && 10 * mark.height() >= shortHeight
+            && 10 * mark.width() >= shortHeight && 6 * mark.pixels >= mark.height() * mark.width())
             dots.push_back((mark.left + mark.right) / 2);
     std::ranges::sort(dots);
     return dots;

@@ -163,6 +163,10 @@ TEST(SmallMarks, MarksAreFoundOnAWordTurnedOnThePageAndOnOneOfMostlyTallLetters)
     // the short letters.
     const std::vector<std::string> tall = drawnWord("ttttsttittss", 0);
     EXPECT_EQ(dotsIn(tall), 1);
+    // A piece of a figure's bar, which a dark level of grey breaks off, is wider than a dot.
+    std::vector<std::string> bar = drawnWord("tssst", 0);
+    bar[0].replace(13, 4, "####");
+    EXPECT_EQ(dotsIn(bar), 0);
 }
 
 } // namespace
