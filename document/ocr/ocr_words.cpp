@@ -78,7 +78,6 @@ bool continuesDomain(std::string_view word)
 
 enum class Wrap { None, Join, Carry, Doubtful };
 
-// Whether `previous`, the word before `last` at a line's end, says that an address starts with
 // Whether `word` is one that may lead to an address in running text ("write to", "mail").
 bool leadsToAddress(std::string_view word)
 {
@@ -87,6 +86,7 @@ bool leadsToAddress(std::string_view word)
     return std::ranges::find(kLeadingToAddresses, word) != std::end(kLeadingToAddresses);
 }
 
+// Whether `previous`, the word before `last` at a line's end, says that an address starts with
 // `last`: "at" ("reachable at joel."), a label ("E-mail:", "Ilves:"), or a list's comma before a
 // word of no language ("tel. 929 9792, wilma."); or whether `last` opens one with a bracket
 // ("<press."). No sentence ends in a lower-case word there.
@@ -329,11 +329,11 @@ bool holdsSpacedAddress(std::string_view text)
 }
 
 // OCR reads l as a capital I or a bar (or an L after a small letter, a digit, a dot, a hyphen or an
-// underscore), and o, s, 0 and 5 as
-// capital O and S, in addresses printed in lower case. Mends them where the address holds no other
-// capital letter (an L that starts a name stays, but not before an l): beside a digit O and S are 0 and 5,
-// beside a letter O is o (but beside an l, which may be a 1), between letters S is s. False where an O or S
-// may be either ("wallinS" may be "wallins" or "wallin5").
+// underscore), and o, s, 0 and 5 as capital O and S, in addresses printed in lower case. Mends them
+// where the address holds no other capital letter (an L that starts a name stays, but not before an
+// l): beside a digit O and S are 0 and 5, beside a letter O is o (but beside an l, which may be a 1),
+// between letters S is s. False where an O or S may be either ("wallinS" may be "wallins" or
+// "wallin5").
 bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t last, const std::string& joined)
 {
     const auto misread = [](char c) { return c == 'I' || c == 'L' || c == 'O' || c == 'S'; };
