@@ -70,7 +70,7 @@ build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp) $(pkg-config --c
   "$document/pdf/tex_math_fonts.cpp" "$document/pdf/pdf_page_ocr.cpp" "$document/ocr/ocr_pages.cpp" "$document/ocr/ocr_engine.cpp" \
   "$document/ocr/ocr_library.cpp" "$document/ocr/ocr_text.cpp" "$document/ocr/ocr_words.cpp" \
   "$document/ocr/page_preparation.cpp" "$document/ocr/address_rereading.cpp" "$document/ocr/part_rereading.cpp" \
-  "$document/ocr/marks_check.cpp" "$document/ocr/small_marks.cpp" \
+  "$document/ocr/marks_check.cpp" "$document/ocr/small_marks.cpp" "$document/ocr/stroke_shapes.cpp" "$document/ocr/ink_marks.cpp" \
   "$document/page_text.cpp" "$document/text_encoding.cpp"
 
 build archive_reader_fuzzer $(pkg-config --cflags --libs libarchive) -- "$root/tests/fuzz/archive_reader_fuzzer.cpp" \

@@ -65,8 +65,11 @@ bool MarksCheck::missesMarks(const OcrBox& box, std::string_view text)
     // that look like full stops and hyphens.
     if (binarized_ != nullptr) {
         const PixelView binarized(ocr_, binarized_);
-        if (showsFullStopForHyphen(text, box.right - box.left, box.bottom - box.top,
-                [&](int x, int y) { return binarized.inkAt(box.left + x, box.top + y); }))
+        const InkAt ink = [&](int x, int y) { return binarized.inkAt(box.left + x, box.top + y); };
+        const int width = box.right - box.left;
+        const int height = box.bottom - box.top;
+        if (showsFullStopForHyphen(text, width, height, ink)
+            || strokes_.showsOtherStroke(text, strokeShapes(text, width, height, ink)))
             return true;
     }
     // A word of one or two letters ("io" after a line's end) shows too little to tell how high its
@@ -78,6 +81,16 @@ bool MarksCheck::missesMarks(const OcrBox& box, std::string_view text)
         return false;
     const std::optional<std::vector<int>> dots = dotsShown(box, all);
     return dots && !showsEveryDot(text, box.right - box.left, *dots);
+}
+
+void MarksCheck::learnStrokes(const OcrBox& box, std::string_view text)
+{
+    if (binarized_ == nullptr)
+        return;
+    const PixelView binarized(ocr_, binarized_);
+    strokes_.learn(text, strokeShapes(text, box.right - box.left, box.bottom - box.top, [&](int x, int y) {
+        return binarized.inkAt(box.left + x, box.top + y);
+    }));
 }
 
 std::optional<std::vector<int>> MarksCheck::dotsShown(const OcrBox& box, int wanted)

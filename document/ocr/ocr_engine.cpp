@@ -111,6 +111,8 @@ std::vector<OcrWord> readWords(const OcrLibrary& ocr, TessBaseAPI* api, Pix* pag
     // Only addresses are checked, elsewhere an i for an l changes nothing the scan finds: the words
     // that hold an "@" and those beside them, which may hold the rest of an address split at a blank
     // or at a line's end.
+    for (const OcrWord& read : words)
+        marks.learnStrokes(read.boxes.front(), read.text);
     std::vector<bool> checked(words.size(), false);
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (words[i].text.find('@') == std::string::npos)

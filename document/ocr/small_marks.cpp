@@ -9,49 +9,6 @@
 namespace tessaly {
 namespace {
 
-// A set of touching ink pixels.
-struct Mark {
-    int top = 0;
-    int bottom = 0;
-    int left = 0;
-    int right = 0;
-    int pixels = 0;
-
-    int height() const { return bottom - top + 1; }
-    int width() const { return right - left + 1; }
-};
-
-// The marks of the picture, pixels touching at a side or a corner.
-std::vector<Mark> marksOf(int width, int height, const InkAt& ink)
-{
-    std::vector<Mark> marks;
-    std::vector<bool> seen(static_cast<std::size_t>(width) * height, false);
-    const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * width + x; };
-    std::vector<std::pair<int, int>> pending;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            if (seen[index(x, y)] || !ink(x, y))
-                continue;
-            Mark mark {y, y, x, x, 0};
-            seen[index(x, y)] = true;
-            pending.emplace_back(x, y);
-            while (!pending.empty()) {
-                const auto [px, py] = pending.back();
-                pending.pop_back();
-                mark = {std::min(mark.top, py), std::max(mark.bottom, py), std::min(mark.left, px),
-                    std::max(mark.right, px), mark.pixels + 1};
-                for (int ny = std::max(0, py - 1); ny <= std::min(height - 1, py + 1); ++ny)
-                    for (int nx = std::max(0, px - 1); nx <= std::min(width - 1, px + 1); ++nx)
-                        if (!seen[index(nx, ny)] && ink(nx, ny)) {
-                            seen[index(nx, ny)] = true;
-                            pending.emplace_back(nx, ny);
-                        }
-            }
-            marks.push_back(mark);
-        }
-    return marks;
-}
-
 int median(std::vector<int> values)
 {
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
@@ -60,7 +17,7 @@ int median(std::vector<int> values)
 }
 
 // Letters are the marks of at least a third of the word's height.
-bool isLetter(const Mark& mark, int height)
+bool isLetter(const InkMark& mark, int height)
 {
     return 3 * mark.height() >= height;
 }
@@ -68,11 +25,11 @@ bool isLetter(const Mark& mark, int height)
 // How far the line the letters stand on falls across the word, `height` pixels high, in pixels a
 // pixel: the middle of the slopes between the feet of every two letters, which the feet of a p or an
 // @ do not sway.
-double slopeOfLine(const std::vector<Mark>& marks, int height)
+double slopeOfLine(const std::vector<InkMark>& marks, int height)
 {
-    std::vector<Mark> letters;
+    std::vector<InkMark> letters;
     std::ranges::copy_if(
-        marks, std::back_inserter(letters), [&](const Mark& mark) { return isLetter(mark, height); });
+        marks, std::back_inserter(letters), [&](const InkMark& mark) { return isLetter(mark, height); });
     std::vector<double> slopes;
     for (std::size_t a = 0; a < letters.size(); ++a)
         for (std::size_t b = a + 1; b < letters.size(); ++b) {
@@ -104,7 +61,7 @@ int shortLettersTop(std::vector<int> tops, int height)
 
 // The marks of a word's picture, and where its short letters (a, o, x) stand.
 struct WordMarks {
-    std::vector<Mark> marks;
+    std::vector<InkMark> marks;
     int shortTop = 0;
     int shortHeight = 0; // 0 where the picture shows too few letters to tell
 };
@@ -113,13 +70,13 @@ WordMarks wordMarks(int width, int height, const InkAt& ink)
 {
     if (width <= 0 || height <= 0)
         return {};
-    WordMarks word {marksOf(width, height, ink)};
+    WordMarks word {inkMarks(width, height, ink)};
     // A page turned by a degree or two after straightening lifts one end of a long word by a good
     // part of its short letters: its columns are moved up or down to stand the letters on a level line.
     if (const double slope = slopeOfLine(word.marks, height); std::abs(slope) * width >= 2) {
         const int rise = static_cast<int>(std::ceil(std::abs(slope) * width));
         const int from = slope > 0 ? 0 : rise;
-        word.marks = marksOf(width, height + rise, [&](int x, int y) {
+        word.marks = inkMarks(width, height + rise, [&](int x, int y) {
             const int at = y - from + static_cast<int>(std::lround(slope * x));
             return at >= 0 && at < height && ink(x, at);
         });
@@ -127,7 +84,7 @@ WordMarks wordMarks(int width, int height, const InkAt& ink)
     // Most letters stand on the line, so the middle of their feet is where it runs.
     std::vector<int> tops;
     std::vector<int> feet;
-    for (const Mark& mark : word.marks)
+    for (const InkMark& mark : word.marks)
         if (isLetter(mark, height)) {
             tops.push_back(mark.top);
             feet.push_back(mark.bottom);
@@ -148,7 +105,7 @@ std::vector<int> letterDots(int width, int height, const InkAt& ink)
     if (shortHeight == 0)
         return {};
     std::vector<int> dots;
-    for (const Mark& mark : marks)
+    for (const InkMark& mark : marks)
         // Ends above the short letters and starts well above them (not the arm of an r or the top
         // of a semicolon, which a dark level of grey breaks off); no taller than half of them, nor
         // wider than two thirds or than twice its height (not a piece of a figure's bar); not a
@@ -179,7 +136,7 @@ bool showsFullStopForHyphen(std::string_view word, int width, int height, const 
         const double printed = (static_cast<double>(i) + 0.5) * letterWidth;
         bool fullStop = false;
         bool hyphen = false;
-        for (const Mark& mark : marks) {
+        for (const InkMark& mark : marks) {
             if (std::abs((mark.left + mark.right) / 2.0 - printed) > 2 * letterWidth
                 || 2 * mark.height() > shortHeight || 10 * mark.height() < shortHeight
                 || 10 * mark.width() < shortHeight)

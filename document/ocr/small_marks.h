@@ -1,13 +1,11 @@
 #pragma once
 
-#include <functional>
+#include "document/ocr/ink_marks.h"
+
 #include <string_view>
 #include <vector>
 
 namespace tessaly {
-
-// Whether the pixel at (x, y) of a word's picture is ink; (0, 0) is the word's top left.
-using InkAt = std::function<bool(int x, int y)>;
 
 // The dots over letters (the dots of i and j) in the picture of a word `width` by `height` pixels:
 // small marks wholly above the tops of the short letters. A full stop, a hyphen or a speck between

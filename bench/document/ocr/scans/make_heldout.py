@@ -13,6 +13,8 @@ make_heldout.py fonts DIR     32 more tuning pages in TrueType faces that groff 
                               Sans, Serif, Sans Mono, Sans Condensed and Serif Condensed, and
                               Liberation Sans Narrow, laid out by truetype_page.py as groff lays out
                               the others and drawn with ImageMagick
+make_heldout.py fonts2 DIR    32 more tuning pages drawn the same way in Liberation Serif, Sans and
+                              Mono, FreeSerif, FreeSans, FreeMono, Noto Sans and Noto Serif
 
 Each page is a grey JPEG scanned at 150, 200, 240 or 300 dpi, turned by up to 3 degrees, with noise
 and the artefacts of JPEG compression. Pages are contact lists, letters whose running text wraps
@@ -22,7 +24,8 @@ sees whole on a page, an address wrapped over two lines counting as the whole ad
 DIR/wrapped.txt lists the addresses that were wrapped, as the typeset text shows them.
 
 The output depends only on this script and groff, ghostscript, poppler-utils and ImageMagick, and
-for the fonts pages on fonts-dejavu-core, fonts-dejavu-extra and fonts-liberation.
+for the fonts pages on fonts-dejavu-core, fonts-dejavu-extra and fonts-liberation, and for the fonts2
+pages on fonts-liberation, fonts-freefont-ttf and fonts-noto-core.
 """
 import os
 import random
@@ -70,6 +73,9 @@ TUNING_FONTS = ["T", "H", "C"]
 # Faces that groff cannot use, by ImageMagick's names; none of them is a held-out face.
 TRUETYPE_FACES = ["DejaVu-Sans", "DejaVu-Serif", "DejaVu-Sans-Mono", "DejaVu-Sans-Condensed",
                   "DejaVu-Serif-Condensed", "Liberation-Sans-Narrow"]
+# More of them, from fonts-liberation, fonts-freefont-ttf and fonts-noto-core.
+TRUETYPE_FACES_2 = ["Liberation-Serif", "Liberation-Sans", "Liberation-Mono", "FreeSerif", "FreeSans", "FreeMono",
+                    "Noto-Sans-Regular", "Noto-Serif-Regular"]
 
 
 def local_part(rng):
@@ -247,7 +253,7 @@ def make(folder, fonts, seed, pages, typeset=groff_page):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("heldout", "tuning", "more", "faces", "fonts"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("heldout", "tuning", "more", "faces", "fonts", "fonts2"):
         sys.exit(__doc__)
     os.makedirs(sys.argv[2], exist_ok=True)
     if sys.argv[1] == "heldout":
@@ -258,5 +264,7 @@ if __name__ == "__main__":
         make(sys.argv[2], TUNING_FONTS, 5151, 32)
     elif sys.argv[1] == "faces":
         make(sys.argv[2], [f"{font}:{face}" for face in "BI" for font in TUNING_FONTS], 6262, 24)
-    else:
+    elif sys.argv[1] == "fonts":
         make(sys.argv[2], TRUETYPE_FACES, 7373, 32, truetype_page.typeset)
+    else:
+        make(sys.argv[2], TRUETYPE_FACES_2, 8484, 32, truetype_page.typeset)
