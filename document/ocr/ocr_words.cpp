@@ -215,71 +215,84 @@ bool mayHaveLostLastLabel(const OcrWord& word, const OcrWord& next)
         && isTopLevelDomain(label);
 }
 
+// Joins the address that `ending` ends in with the line `following` it, where that line continues it.
+void joinLineEnd(Line& ending, Line& following, float sure)
+{
+    if (ending.words.empty() || following.words.empty())
+        return;
+    // Specks before a line's address hide whether the line before wraps it: where it may, the
+    // address is left out, as it may be the end of one.
+    if (const std::size_t specks = leadingSpecks(following.words, sure); specks > 0) {
+        const OcrWord& last = ending.words.back();
+        OcrWord& first = following.words[specks];
+        const std::vector<OcrWord>& nextLine = following.words;
+        const bool isAddress = contains(first.text, '@')
+            || (specks + 1 < nextLine.size() && nextLine[specks + 1].text.starts_with('@'));
+        const std::vector<OcrWord>& line = ending.words;
+        const bool lastIsDomain = line.size() > 1 && line[line.size() - 2].text.ends_with('@');
+        if (isAddress
+            && (last.confidence < sure
+                || wrapBetween(withFinalHyphen(last.text), lastIsDomain, last.inDictionary, first.text, true,
+                       !following.startsParagraph, {})
+                    != Wrap::None))
+            first.confidence = 0;
+        return;
+    }
+    OcrWord& last = ending.words.back();
+    OcrWord& next = following.words.front();
+    const std::string lastText = withFinalHyphen(last.text);
+    // OCR may read the "@" of the next line's address as a word of its own, or split it off.
+    const std::vector<OcrWord>& nextLine = following.words;
+    const bool nextIsAddress
+        = contains(next.text, '@') || (nextLine.size() > 1 && nextLine[1].text.starts_with('@'));
+    // A domain OCR split off its "@" ("press.office @ office.").
+    const std::vector<OcrWord>& line = ending.words;
+    const bool lastIsDomain = line.size() > 1 && line[line.size() - 2].text.ends_with('@');
+    const std::string_view previous = line.size() > 1 ? std::string_view(line[line.size() - 2].text) : "";
+    Wrap wrap = wrapBetween(lastText, lastIsDomain, last.inDictionary, next.text, nextIsAddress,
+        !following.startsParagraph, previous);
+    // A line's end that OCR could not read, or a word that lost its hyphen there, may have held the
+    // start of the next line's address.
+    if (wrap == Wrap::None && nextIsAddress && (last.confidence < sure || mayHaveLostHyphen(last)))
+        wrap = Wrap::Doubtful;
+    if (wrap == Wrap::None && mayHaveLostLastLabel(last, next))
+        last.confidence = 0;
+    switch (wrap) {
+    case Wrap::None:
+        break;
+    case Wrap::Doubtful:
+        next.confidence = 0;
+        break;
+    case Wrap::Join: {
+        last.text = lastText + next.text;
+        last.confidence = std::min(last.confidence, next.confidence);
+        last.boxes.insert(last.boxes.end(), next.boxes.begin(), next.boxes.end());
+        // What was found doubtful in either part holds for the whole.
+        last.marksMissing = last.marksMissing || next.marksMissing;
+        last.dashesJoined = last.dashesJoined || next.dashesJoined;
+        std::vector<OcrWord>& rest = following.words;
+        rest.erase(rest.begin());
+        // The "@" and domain OCR split off the joined word come along.
+        if (!rest.empty() && rest.front().text.starts_with('@'))
+            carryFirstWord(ending, following);
+        break;
+    }
+    case Wrap::Carry:
+        carryFirstWord(ending, following);
+        break;
+    }
+}
+
 void joinWrappedAddresses(std::vector<Line>& lines, float sure)
 {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].words.empty() || lines[i + 1].words.empty())
-            continue;
-        // Specks before a line's address hide whether the line before wraps it: where it may, the
-        // address is left out, as it may be the end of one.
-        if (const std::size_t specks = leadingSpecks(lines[i + 1].words, sure); specks > 0) {
-            const OcrWord& last = lines[i].words.back();
-            OcrWord& first = lines[i + 1].words[specks];
-            const std::vector<OcrWord>& nextLine = lines[i + 1].words;
-            const bool isAddress = contains(first.text, '@')
-                || (specks + 1 < nextLine.size() && nextLine[specks + 1].text.starts_with('@'));
-            const std::vector<OcrWord>& line = lines[i].words;
-            const bool lastIsDomain = line.size() > 1 && line[line.size() - 2].text.ends_with('@');
-            if (isAddress
-                && (last.confidence < sure
-                    || wrapBetween(withFinalHyphen(last.text), lastIsDomain, last.inDictionary, first.text,
-                           true, !lines[i + 1].startsParagraph, {})
-                        != Wrap::None))
-                first.confidence = 0;
-            continue;
-        }
-        OcrWord& last = lines[i].words.back();
-        OcrWord& next = lines[i + 1].words.front();
-        const std::string lastText = withFinalHyphen(last.text);
-        // OCR may read the "@" of the next line's address as a word of its own, or split it off.
-        const std::vector<OcrWord>& nextLine = lines[i + 1].words;
-        const bool nextIsAddress
-            = contains(next.text, '@') || (nextLine.size() > 1 && nextLine[1].text.starts_with('@'));
-        // A domain OCR split off its "@" ("press.office @ office.").
-        const std::vector<OcrWord>& line = lines[i].words;
-        const bool lastIsDomain = line.size() > 1 && line[line.size() - 2].text.ends_with('@');
-        const std::string_view previous = line.size() > 1 ? std::string_view(line[line.size() - 2].text) : "";
-        Wrap wrap = wrapBetween(lastText, lastIsDomain, last.inDictionary, next.text, nextIsAddress,
-            !lines[i + 1].startsParagraph, previous);
-        // A line's end that OCR could not read, or a word that lost its hyphen there, may have held the
-        // start of the next line's address.
-        if (wrap == Wrap::None && nextIsAddress && (last.confidence < sure || mayHaveLostHyphen(last)))
-            wrap = Wrap::Doubtful;
-        if (wrap == Wrap::None && mayHaveLostLastLabel(last, next))
-            last.confidence = 0;
-        switch (wrap) {
-        case Wrap::None:
-            break;
-        case Wrap::Doubtful:
-            next.confidence = 0;
-            break;
-        case Wrap::Join: {
-            last.text = lastText + next.text;
-            last.confidence = std::min(last.confidence, next.confidence);
-            last.boxes.insert(last.boxes.end(), next.boxes.begin(), next.boxes.end());
-            // What was found doubtful in either part holds for the whole.
-            last.marksMissing = last.marksMissing || next.marksMissing;
-            last.dashesJoined = last.dashesJoined || next.dashesJoined;
-            std::vector<OcrWord>& rest = lines[i + 1].words;
-            rest.erase(rest.begin());
-            // The "@" and domain OCR split off the joined word come along.
-            if (!rest.empty() && rest.front().text.starts_with('@'))
-                carryFirstWord(lines[i], lines[i + 1]);
-            break;
-        }
-        case Wrap::Carry:
-            carryFirstWord(lines[i], lines[i + 1]);
-            break;
+        // Where a join took the whole of the next line and the address still ends in a dot or a hyphen,
+        // the line after that may continue it too ("noel_wallin@willow-" / "lane.co." / "uk").
+        for (std::size_t next = i + 1; next < lines.size(); ++next) {
+            joinLineEnd(lines[i], lines[next], sure);
+            if (!lines[next].words.empty() || lines[i].words.empty()
+                || !contains("-.", lines[i].words.back().text.back()))
+                break;
         }
     }
 }

@@ -92,6 +92,11 @@ TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
         {{"write to ann@lumen.co", "uk today"}, "write to\n\nuk today\n"},
         {{"write to ann@lumen.co", "in^ the^ morning^"}, "write to ann@lumen.co\n\nin the morning\n"},
         {{"write to ann@lumen.co;", "uk today"}, "write to ann@lumen.co;\n\nuk today\n"},
+        // Wrapped twice: each line continues it, but not past its end.
+        {{"tel. 344 3030, noel_wallin@willow-", "lane.co.", "uk"},
+            "tel. 344 3030, noel_wallin@willow-lane.co.uk\n\n\n\n\n"},
+        {{"tel. 716 9435, k85@in.nord-", "l1nk.online~80", "aino-silva@flint.online (room"},
+            "tel. 716 9435,\n\n\n\naino-silva@flint.online (room\n"},
     };
     for (const auto& [lines, laidOut] : list)
         EXPECT_EQ(layOutOcrWords(wordsOf(lines)), laidOut) << lines.front();
