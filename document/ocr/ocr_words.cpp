@@ -316,6 +316,19 @@ bool mayHaveLostUnderscore(const OcrWord& before, const OcrWord& word)
         && std::ranges::find(kBeforeAddresses, before.text) == std::end(kBeforeAddresses);
 }
 
+// Whether an address that starts `word` may be the end of one that OCR split at a blank it made up
+// between two letters ("lola.hol m@"): after a word of small letters and digits with a dot or an
+// underscore inside, as a local part has, on its line. A web address ("www.lumen.org") is not one.
+bool mayHaveLostLocalPart(const OcrWord& before, const OcrWord& word)
+{
+    const std::string_view text = before.text;
+    const std::string_view inside = text.substr(0, text.empty() ? 0 : text.size() - 1);
+    return !word.startsLine && !text.empty() && isLowerOrDigit(text.back())
+        && std::ranges::any_of(text, isSmallLetter)
+        && std::ranges::all_of(text, [](char c) { return isLowerOrDigit(c) || contains("._-", c); })
+        && (contains(inside, '.') || contains(inside, '_')) && !text.starts_with("www.");
+}
+
 // Whether `word` holds an "@" between address characters.
 bool holdsAt(std::string_view word)
 {
@@ -542,8 +555,11 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAg
         const bool splitFromName
             = isLowerOrDigit(before) && !start.empty() && (isDigit(start.front()) || isDigit(before));
         bool doubtful = !mended || followsAPart(address) || splitFromName
-            || (first > 0 && mayHaveLostUnderscore(words[first - 1], words[first])) || mixesLAndOne(address)
-            || startsLikeAPart(address) || !isTopLevelDomain(lastDomainLabel(address));
+            || (first > 0
+                && (mayHaveLostUnderscore(words[first - 1], words[first])
+                    || mayHaveLostLocalPart(words[first - 1], words[first])))
+            || mixesLAndOne(address) || startsLikeAPart(address)
+            || !isTopLevelDomain(lastDomainLabel(address));
         const auto anyWord = [&](bool OcrWord::*flag) {
             return std::any_of(words.begin() + static_cast<std::ptrdiff_t>(first),
                 words.begin() + static_cast<std::ptrdiff_t>(last) + 1,
