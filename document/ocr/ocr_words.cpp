@@ -378,6 +378,7 @@ bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
     bool inDomain = false;
     for (std::size_t i = first; i <= last; ++i) {
         std::string& text = words[i].text;
+        const std::string read = text;
         for (std::size_t j = 0; j < text.size(); ++j) {
             // The character before, in this word or at the end of the one before it.
             const char before = j > 0                     ? text[j - 1]
@@ -395,6 +396,8 @@ bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
                 return at < text.size() && (text[at] == 'l' || text[at] == 'I' || text[at] == '|')
                     && (beyond >= text.size() || !isSmallLetter(text[beyond]));
             };
+            if (text[j] == 'L' && j > 0 && read[j - 1] == 'I')
+                sure = false; // "ILac" for "ll.ac", its full stop lost
             if (text[j] == 'I'
                 || (text[j] == 'L'
                     && (isLowerOrDigit(before) || before == '.' || before == '-' || before == '_'))

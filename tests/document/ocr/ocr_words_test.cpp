@@ -163,6 +163,8 @@ TEST(OcrWords, CapitalLettersReadForLettersOrDigitsInALowerCaseAddressAreMended)
         {"write paolo.wallinS@polar-lab.travel", "write\n"},
         {"write salesOl@flint.se", "write\n"},
         {"write Llindqvist@willow-lane.info", "write\n"},
+        // An L after a capital I is most often an l whose full stop OCR took for its foot.
+        {"write lilly@wool-ILac.nz", "write\n"},
         // An address written with capitals keeps them.
         {"Ian.Olsen@Example.COM", "Ian.Olsen@Example.COM\n"},
     };
