@@ -62,6 +62,7 @@ int shortLettersTop(std::vector<int> tops, int height)
 // The marks of a word's picture, and where its short letters (a, o, x) stand.
 struct WordMarks {
     std::vector<InkMark> marks;
+    InkAt levelled; // the word's ink as its marks were found, the word levelled
     int shortTop = 0;
     int shortHeight = 0; // 0 where the picture shows too few letters to tell
 };
@@ -70,16 +71,17 @@ WordMarks wordMarks(int width, int height, const InkAt& ink)
 {
     if (width <= 0 || height <= 0)
         return {};
-    WordMarks word {inkMarks(width, height, ink)};
+    WordMarks word {inkMarks(width, height, ink), ink};
     // A page turned by a degree or two after straightening lifts one end of a long word by a good
     // part of its short letters: its columns are moved up or down to stand the letters on a level line.
     if (const double slope = slopeOfLine(word.marks, height); std::abs(slope) * width >= 2) {
         const int rise = static_cast<int>(std::ceil(std::abs(slope) * width));
         const int from = slope > 0 ? 0 : rise;
-        word.marks = inkMarks(width, height + rise, [&](int x, int y) {
+        word.levelled = [=, &ink](int x, int y) {
             const int at = y - from + static_cast<int>(std::lround(slope * x));
             return at >= 0 && at < height && ink(x, at);
-        });
+        };
+        word.marks = inkMarks(width, height + rise, word.levelled);
     }
     // Most letters stand on the line, so the middle of their feet is where it runs.
     std::vector<int> tops;
@@ -101,9 +103,18 @@ WordMarks wordMarks(int width, int height, const InkAt& ink)
 
 std::vector<int> letterDots(int width, int height, const InkAt& ink)
 {
-    const auto [marks, shortTop, shortHeight] = wordMarks(width, height, ink);
+    const auto [marks, levelled, shortTop, shortHeight] = wordMarks(width, height, ink);
     if (shortHeight == 0)
         return {};
+    // Under a dot stands the stem of a short letter: the first ink below its middle is about where the
+    // short letters start, not the foot of a 1 whose flag a dark level of grey broke off, nor nothing.
+    const auto overAStem = [&](const InkMark& dot) {
+        const int middle = (dot.left + dot.right) / 2;
+        for (int y = dot.bottom + 1; y <= shortTop + shortHeight; ++y)
+            if (levelled(middle, y) || levelled(middle - 1, y) || levelled(middle + 1, y))
+                return 3 * std::abs(y - shortTop) <= shortHeight;
+        return false;
+    };
     std::vector<int> dots;
     for (const InkMark& mark : marks)
         // Ends above the short letters and starts well above them (not the arm of an r or the top
@@ -113,7 +124,8 @@ std::vector<int> letterDots(int width, int height, const InkAt& ink)
         if (mark.bottom < shortTop + shortHeight / 6 && 5 * (shortTop - mark.top) > shortHeight
             && 2 * mark.height() <= shortHeight && mark.width() <= 2 * mark.height() + 1
             && 3 * mark.width() <= 2 * shortHeight && 10 * mark.height() >= shortHeight
-            && 10 * mark.width() >= shortHeight && 6 * mark.pixels >= mark.height() * mark.width())
+            && 10 * mark.width() >= shortHeight && 6 * mark.pixels >= mark.height() * mark.width()
+            && overAStem(mark))
             dots.push_back((mark.left + mark.right) / 2);
     std::ranges::sort(dots);
     return dots;
@@ -123,7 +135,7 @@ bool showsFullStopForHyphen(std::string_view word, int width, int height, const 
 {
     if (word.find('-') == std::string_view::npos)
         return false;
-    const auto [marks, shortTop, shortHeight] = wordMarks(width, height, ink);
+    const auto [marks, levelled, shortTop, shortHeight] = wordMarks(width, height, ink);
     if (shortHeight == 0)
         return false;
     const int foot = shortTop + shortHeight;

@@ -50,6 +50,12 @@ TEST(SmallMarks, OnlyMarksAboveTheShortLettersAreDots)
     std::vector<std::string> arm = dotted;
     arm[3][20] = '#';
     EXPECT_EQ(dotsIn(arm), 1);
+    // A piece with no short letter's stem under it, as a dark level of grey breaks off the flag of a
+    // 1, is not a dot.
+    std::vector<std::string> flag = dotted;
+    for (std::size_t row = 4; row < flag.size(); ++row)
+        flag[row].replace(10, 2, "..");
+    EXPECT_EQ(dotsIn(flag), 0);
     // A full stop on the line and a hyphen between the short letters are not dots.
     const std::vector<std::string> stopAndHyphen = {
         "...........................",
