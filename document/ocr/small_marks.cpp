@@ -103,7 +103,9 @@ WordMarks wordMarks(int width, int height, const InkAt& ink)
 
 std::vector<int> letterDots(int width, int height, const InkAt& ink)
 {
-    const auto [marks, levelled, shortTop, shortHeight] = wordMarks(width, height, ink);
+    const WordMarks word = wordMarks(width, height, ink);
+    const int shortTop = word.shortTop;
+    const int shortHeight = word.shortHeight;
     if (shortHeight == 0)
         return {};
     // Under a dot stands the stem of a short letter: the first ink below its middle is about where the
@@ -111,12 +113,12 @@ std::vector<int> letterDots(int width, int height, const InkAt& ink)
     const auto overAStem = [&](const InkMark& dot) {
         const int middle = (dot.left + dot.right) / 2;
         for (int y = dot.bottom + 1; y <= shortTop + shortHeight; ++y)
-            if (levelled(middle, y) || levelled(middle - 1, y) || levelled(middle + 1, y))
+            if (word.levelled(middle, y) || word.levelled(middle - 1, y) || word.levelled(middle + 1, y))
                 return 3 * std::abs(y - shortTop) <= shortHeight;
         return false;
     };
     std::vector<int> dots;
-    for (const InkMark& mark : marks)
+    for (const InkMark& mark : word.marks)
         // Ends above the short letters and starts well above them (not the arm of an r or the top
         // of a semicolon, which a dark level of grey breaks off); no taller than half of them, nor
         // wider than two thirds or than twice its height (not a piece of a figure's bar); not a
@@ -135,7 +137,10 @@ bool showsFullStopForHyphen(std::string_view word, int width, int height, const 
 {
     if (word.find('-') == std::string_view::npos)
         return false;
-    const auto [marks, levelled, shortTop, shortHeight] = wordMarks(width, height, ink);
+    const WordMarks marked = wordMarks(width, height, ink);
+    const std::vector<InkMark>& marks = marked.marks;
+    const int shortTop = marked.shortTop;
+    const int shortHeight = marked.shortHeight;
     if (shortHeight == 0)
         return false;
     const int foot = shortTop + shortHeight;
