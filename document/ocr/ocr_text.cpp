@@ -34,9 +34,12 @@ bool isLowerOrDigit(char c)
 }
 
 // A word OCR split off before an address: lower-case address characters ending in a separator that
-// an address holds but a sentence does not end a word with before an address ("maya. jensen@...").
+// an address holds but a sentence does not end a word with before an address ("maya. jensen@..."),
+// after the brackets and quotes that open it ("<nell_ wallin@...").
 bool endsInSplitLocalPart(std::string_view word)
 {
+    while (!word.empty() && (word.front() == '<' || word.front() == '(' || word.front() == '"'))
+        word.remove_prefix(1);
     if (word.size() < 2 || (word.back() != '.' && word.back() != '_' && word.back() != '-'))
         return false;
     bool alphanumeric = false;

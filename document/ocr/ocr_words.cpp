@@ -300,8 +300,9 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
 // A word OCR split off before an address: see closeAddressGaps.
 bool endsInSplitLocalPart(std::string_view word)
 {
-    return word.size() >= 2 && (word.back() == '.' || word.back() == '_' || word.back() == '-')
-        && isLocalPartStart(word);
+    const std::string_view part = withoutOpening(word); // "<nell_" is "nell_"
+    return part.size() >= 2 && (part.back() == '.' || part.back() == '_' || part.back() == '-')
+        && isLocalPartStart(part);
 }
 
 // Whether an address that starts `word` may have lost the start of its local part to OCR, which often

@@ -92,6 +92,7 @@ TEST(OcrText, GapsBesideTheAtSignCloseOnlyBeforeADomain)
         {"already@example.com stays", "already@example.com stays"},
         {"E-mail: maya. jensen@example.net", "E-mail: maya.jensen@example.net"},
         {"to j_ smith42@mail.example.net", "to j_smith42@mail.example.net"},
+        {"Nell Lillie <nell_ wallin@example.travel>", "Nell Lillie <nell_wallin@example.travel>"},
         {"E-mail: |zeller@example.net |bar", "E-mail: lzeller@example.net |bar"},
         // A sentence that ends before an address, or a word in capitals, stays apart.
         {"Call Dr. smith@example.org", "Call Dr. smith@example.org"},

@@ -123,6 +123,8 @@ TEST(OcrWords, DoubtfulOrCutAddressesAreLeftOutWithTheWordsSplitOffBesideThem)
         {{"go to _ellwood@mail.atelier-10.io now"}, "go to now\n"},
         {{"go to joel.ops\u2014-2024@staff.lumen.net now"}, "go to now\n"},
         {{"go to \"joel@staff.lumen.net\" now"}, "go to \"joel@staff.lumen.net\" now\n"},
+        // The part split off keeps its bracket: the address is judged whole.
+        {{"go to <nell_ wa11in@coolio.travel> now"}, "go to now\n"},
         // A local part OCR split at a blank between two letters; a web address before one is not one.
         {{"E-mail: lola.hol m@hill-top.info"}, "E-mail: lola.hol\n"},
         {{"see www.lumen.org ann@lumen.org"}, "see www.lumen.org ann@lumen.org\n"},

@@ -15,6 +15,7 @@ make_heldout.py fonts DIR     32 more tuning pages in TrueType faces that groff 
                               the others and drawn with ImageMagick
 make_heldout.py fonts2 DIR    32 more tuning pages drawn the same way in Liberation Serif, Sans and
                               Mono, FreeSerif, FreeSans, FreeMono, Noto Sans and Noto Serif
+make_heldout.py fonts3 DIR    32 more pages in those faces, with other addresses and scans
 
 Each page is a grey JPEG scanned at 150, 200, 240 or 300 dpi, turned by up to 3 degrees, with noise
 and the artefacts of JPEG compression. Pages are contact lists, letters whose running text wraps
@@ -253,7 +254,7 @@ def make(folder, fonts, seed, pages, typeset=groff_page):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("heldout", "tuning", "more", "faces", "fonts", "fonts2"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("heldout", "tuning", "more", "faces", "fonts", "fonts2", "fonts3"):
         sys.exit(__doc__)
     os.makedirs(sys.argv[2], exist_ok=True)
     if sys.argv[1] == "heldout":
@@ -266,5 +267,7 @@ if __name__ == "__main__":
         make(sys.argv[2], [f"{font}:{face}" for face in "BI" for font in TUNING_FONTS], 6262, 24)
     elif sys.argv[1] == "fonts":
         make(sys.argv[2], TRUETYPE_FACES, 7373, 32, truetype_page.typeset)
-    else:
+    elif sys.argv[1] == "fonts2":
         make(sys.argv[2], TRUETYPE_FACES_2, 8484, 32, truetype_page.typeset)
+    else:
+        make(sys.argv[2], TRUETYPE_FACES_2, 9595, 32, truetype_page.typeset)
