@@ -200,6 +200,17 @@ bool mayHaveLostHyphen(const OcrWord& word)
         && std::ranges::any_of(word.text, isSmallLetter);
 }
 
+// Whether `word` holds a capital letter right after a small one, as OCR reads a word it could not
+// ("oO:" for "o."). Few words are written so ("McAllister" is); before an address on the next line,
+// such a word leaves the address out, as it may have held its start.
+bool holdsCapitalAfterSmall(std::string_view word)
+{
+    for (std::size_t i = 1; i < word.size(); ++i)
+        if (isSmallLetter(word[i - 1]) && word[i] >= 'A' && word[i] <= 'Z')
+            return true;
+    return false;
+}
+
 // Whether the address ending a line in `word` may have lost a dot and its last label to the next
 // line, which starts with `next`: its domain ends in a label that is most often a second level
 // ("lumen.co", "alder.com") and the next line starts with a top-level domain of no language ("uk;").
@@ -253,7 +264,8 @@ void joinLineEnd(Line& ending, Line& following, float sure)
         !following.startsParagraph, previous);
     // A line's end that OCR could not read, or a word that lost its hyphen there, may have held the
     // start of the next line's address.
-    if (wrap == Wrap::None && nextIsAddress && (last.confidence < sure || mayHaveLostHyphen(last)))
+    if (wrap == Wrap::None && nextIsAddress
+        && (last.confidence < sure || mayHaveLostHyphen(last) || holdsCapitalAfterSmall(last.text)))
         wrap = Wrap::Doubtful;
     if (wrap == Wrap::None && mayHaveLostLastLabel(last, next))
         last.confidence = 0;

@@ -88,6 +88,8 @@ TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
         // A word in small letters may have lost its hyphen at the line's end; digits did not.
         {{"oliver", "ellwood@willow-lane.org.uk (room"}, "oliver\n\n(room\n"},
         {{"fax 738 7827", "ann@alder.nl (room"}, "fax 738 7827\n\nann@alder.nl (room\n"},
+        // A line's end OCR misread ("oO:" for "o.") may have held the start of the next line's address.
+        {{"reachable ak oO:", "achebe@solo.io, keeps"}, "reachable ak oO:\n\nkeeps\n"},
         // An address that may have lost its last label to the next line, and one that did not.
         {{"write to ann@lumen.co", "uk today"}, "write to\n\nuk today\n"},
         {{"write to ann@lumen.co", "in^ the^ morning^"}, "write to ann@lumen.co\n\nin the morning\n"},
