@@ -1,5 +1,6 @@
 #include "document/ocr/ocr_text.h"
 
+#include "document/ocr/ocr_words.h"
 #include "document/page_text.h"
 
 namespace tessaly {
@@ -31,24 +32,6 @@ bool startsWithDomain(std::string_view text)
 bool isLowerOrDigit(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// A word OCR split off before an address: lower-case address characters ending in a separator that
-// an address holds but a sentence does not end a word with before an address ("maya. jensen@..."),
-// after the brackets and quotes that open it ("<nell_ wallin@...").
-bool endsInSplitLocalPart(std::string_view word)
-{
-    while (!word.empty() && (word.front() == '<' || word.front() == '(' || word.front() == '"'))
-        word.remove_prefix(1);
-    if (word.size() < 2 || (word.back() != '.' && word.back() != '_' && word.back() != '-'))
-        return false;
-    bool alphanumeric = false;
-    for (char c : word) {
-        if (!isLowerOrDigit(c) && c != '.' && c != '_' && c != '-')
-            return false;
-        alphanumeric = alphanumeric || isLowerOrDigit(c);
-    }
-    return alphanumeric;
 }
 
 // Mends the word of each "@" in one line: a leading "|" is the letter l OCR read as a bar, and a

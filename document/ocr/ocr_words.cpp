@@ -309,14 +309,6 @@ void joinWrappedAddresses(std::vector<Line>& lines, float sure)
     }
 }
 
-// A word OCR split off before an address: see closeAddressGaps.
-bool endsInSplitLocalPart(std::string_view word)
-{
-    const std::string_view part = withoutOpening(word); // "<nell_" is "nell_"
-    return part.size() >= 2 && (part.back() == '.' || part.back() == '_' || part.back() == '-')
-        && isLocalPartStart(part);
-}
-
 // Whether an address that starts `word` may have lost the start of its local part to OCR, which often
 // reads an underscore as a blank ("aino_bloom@" as "aino bloom@"): after a word of small letters on
 // its line, unless it is one of running text before an address ("write to the kestrel-team@").
@@ -336,10 +328,9 @@ bool mayHaveLostLocalPart(const OcrWord& before, const OcrWord& word)
 {
     const std::string_view text = before.text;
     const std::string_view inside = text.substr(0, text.empty() ? 0 : text.size() - 1);
-    return !word.startsLine && !text.empty() && isLowerOrDigit(text.back())
-        && std::ranges::any_of(text, isSmallLetter)
-        && std::ranges::all_of(text, [](char c) { return isLowerOrDigit(c) || contains("._-", c); })
-        && (contains(inside, '.') || contains(inside, '_')) && !text.starts_with("www.");
+    return !word.startsLine && isLocalPartStart(text) && std::ranges::any_of(text, isSmallLetter)
+        && isLowerOrDigit(text.back()) && (contains(inside, '.') || contains(inside, '_'))
+        && !text.starts_with("www.");
 }
 
 // Whether `word` holds an "@" between address characters.
@@ -602,6 +593,13 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAg
 }
 
 } // namespace
+
+bool endsInSplitLocalPart(std::string_view word)
+{
+    const std::string_view part = withoutOpening(word);
+    return part.size() >= 2 && (part.back() == '.' || part.back() == '_' || part.back() == '-')
+        && isLocalPartStart(part);
+}
 
 bool isTopLevelDomain(std::string_view label)
 {

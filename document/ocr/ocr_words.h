@@ -70,6 +70,12 @@ inline constexpr float kLeastConfirmedCharacter = 60.0F;
 std::string layOutOcrWords(
     std::vector<OcrWord> words, float sure = kSureAddressCharacter, const ReadAgain& readAgain = {});
 
+// Whether `word`, before an address after a blank, is a part of its local part that OCR split off:
+// lower-case address characters ending in a dot, an underscore or a hyphen, which a sentence does not
+// end a word with before an address, after the brackets and quotes that open it ("maya. jensen@",
+// "<nell_ wallin@").
+bool endsInSplitLocalPart(std::string_view word);
+
 // Whether `label` is a top-level domain, letter case ignored.
 bool isTopLevelDomain(std::string_view label);
 
