@@ -16,6 +16,10 @@ make_heldout.py fonts DIR     32 more tuning pages in TrueType faces that groff 
 make_heldout.py fonts2 DIR    32 more tuning pages drawn the same way in Liberation Serif, Sans and
                               Mono, FreeSerif, FreeSans, FreeMono, Noto Sans and Noto Serif
 make_heldout.py fonts3 DIR    32 more pages in those faces, with other addresses and scans
+make_heldout.py fonts4 DIR    32 more tuning pages drawn the same way in ten more faces: Lato, Open
+                              Sans, Linux Libertine, EB Garamond, Carlito, Caladea, Cantarell,
+                              Quicksand, Roboto Condensed and Gentium
+make_heldout.py fonts5 DIR    32 more pages in those faces, with other addresses and scans
 
 Each page is a grey JPEG scanned at 150, 200, 240 or 300 dpi, turned by up to 3 degrees, with noise
 and the artefacts of JPEG compression. Pages are contact lists, letters whose running text wraps
@@ -26,7 +30,9 @@ DIR/wrapped.txt lists the addresses that were wrapped, as the typeset text shows
 
 The output depends only on this script and groff, ghostscript, poppler-utils and ImageMagick, and
 for the fonts pages on fonts-dejavu-core, fonts-dejavu-extra and fonts-liberation, and for the fonts2
-pages on fonts-liberation, fonts-freefont-ttf and fonts-noto-core.
+pages on fonts-liberation, fonts-freefont-ttf and fonts-noto-core, and for the fonts4 pages on fonts-lato,
+fonts-open-sans, fonts-linuxlibertine, fonts-ebgaramond, fonts-crosextra-carlito,
+fonts-crosextra-caladea, fonts-cantarell, fonts-quicksand, fonts-roboto-unhinted and fonts-sil-gentium.
 """
 import os
 import random
@@ -77,6 +83,9 @@ TRUETYPE_FACES = ["DejaVu-Sans", "DejaVu-Serif", "DejaVu-Sans-Mono", "DejaVu-San
 # More of them, from fonts-liberation, fonts-freefont-ttf and fonts-noto-core.
 TRUETYPE_FACES_2 = ["Liberation-Serif", "Liberation-Sans", "Liberation-Mono", "FreeSerif", "FreeSans", "FreeMono",
                     "Noto-Sans-Regular", "Noto-Serif-Regular"]
+# And more, of other kinds: geometric, humanist and condensed sans, old-style serifs.
+TRUETYPE_FACES_3 = ["Lato-Regular", "Open-Sans", "Linux-Libertine-O", "EB-Garamond-12-Regular", "Carlito",
+                    "Caladea-Regular", "Cantarell-Regular", "Quicksand-Regular", "Roboto-Condensed", "Gentium"]
 
 
 def local_part(rng):
@@ -254,7 +263,8 @@ def make(folder, fonts, seed, pages, typeset=groff_page):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("heldout", "tuning", "more", "faces", "fonts", "fonts2", "fonts3"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("heldout", "tuning", "more", "faces", "fonts", "fonts2", "fonts3", "fonts4",
+                                                       "fonts5"):
         sys.exit(__doc__)
     os.makedirs(sys.argv[2], exist_ok=True)
     if sys.argv[1] == "heldout":
@@ -269,5 +279,9 @@ if __name__ == "__main__":
         make(sys.argv[2], TRUETYPE_FACES, 7373, 32, truetype_page.typeset)
     elif sys.argv[1] == "fonts2":
         make(sys.argv[2], TRUETYPE_FACES_2, 8484, 32, truetype_page.typeset)
-    else:
+    elif sys.argv[1] == "fonts3":
         make(sys.argv[2], TRUETYPE_FACES_2, 9595, 32, truetype_page.typeset)
+    elif sys.argv[1] == "fonts4":
+        make(sys.argv[2], TRUETYPE_FACES_3, 1717, 32, truetype_page.typeset)
+    else:
+        make(sys.argv[2], TRUETYPE_FACES_3, 2828, 32, truetype_page.typeset)
