@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace tessaly {
 namespace {
@@ -211,8 +212,23 @@ bool holdsCapitalAfterSmall(std::string_view word)
     return false;
 }
 
-// Whether the address ending a line in `word` may have lost a dot and its last label to the next
-// line, which starts with `next`: its domain ends in a label that is most often a second level
+// Whether `label` is a country's top-level domain of two letters that is no English word ("uk", "au",
+// not "in" or "to"), in either case: OCR's dictionary holds some of them as abbreviations ("Uk").
+bool isCountryCodeOfNoLanguage(std::string_view label)
+{
+    constexpr std::string_view kWords[] = {"am", "an", "as", "at", "be", "by", "do", "go", "he", "hi", "id",
+        "if", "in", "is", "it", "me", "my", "no", "of", "on", "or", "so", "to", "tv", "up", "us", "we"};
+    if (label.size() != 2)
+        return false;
+    std::string lower(label);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::ranges::find(kWords, lower) == std::end(kWords);
+}
+
+// Whether the address ending a line in `word` may have lost its last label to the next line, which
+// starts with `next`, where OCR lost the dot at the line's end or read the label's first letter as a
+// capital ("lumen.co." / "Uk,"): its domain ends in a label that is most often a second level
 // ("lumen.co", "alder.com") and the next line starts with a top-level domain of no language ("uk;").
 bool mayHaveLostLastLabel(const OcrWord& word, const OcrWord& next)
 {
@@ -220,10 +236,13 @@ bool mayHaveLostLastLabel(const OcrWord& word, const OcrWord& next)
     std::string_view label = next.text;
     while (!label.empty() && std::string_view(",;:.>)").find(label.back()) != std::string_view::npos)
         label.remove_suffix(1);
-    return contains(word.text, '@') && isLetterOrDigit(word.text.back())
-        && std::ranges::find(kSecondLevels, lastDomainLabel(word.text)) != std::end(kSecondLevels)
-        && !next.inDictionary && !label.empty() && std::ranges::all_of(label, isSmallLetter)
-        && isTopLevelDomain(label);
+    const std::string_view rest = label.empty() ? label : label.substr(1);
+    const bool small = !label.empty()
+        && (isSmallLetter(label.front()) || (label.front() >= 'A' && label.front() <= 'Z'))
+        && std::ranges::all_of(rest, isSmallLetter);
+    return contains(word.text, '@') && (isLetterOrDigit(word.text.back()) || word.text.back() == '.')
+        && std::ranges::find(kSecondLevels, lastDomainLabel(word.text)) != std::end(kSecondLevels) && small
+        && isTopLevelDomain(label) && (!next.inDictionary || isCountryCodeOfNoLanguage(label));
 }
 
 // Joins the address that `ending` ends in with the line `following` it, where that line continues it.
@@ -359,11 +378,12 @@ bool holdsSpacedAddress(std::string_view text)
 }
 
 // OCR reads l as a capital I or a bar (or an L after a small letter, a digit, a dot, a hyphen or an
-// underscore), and o, s, 0 and 5 as capital O and S, in addresses printed in lower case. Mends them
-// where the address holds no other capital letter (an L that starts a name stays, but not before an
-// l): beside a digit O and S are 0 and 5, beside a letter O is o (but beside an l, which may be a 1),
-// between letters S is s. False where an O or S may be either ("wallinS" may be "wallins" or
-// "wallin5").
+// underscore, or before a full stop), and o, s, 0 and 5 as capital O and S, in addresses printed in
+// lower case. Mends them where the address holds no other capital letter: beside a digit O and S are
+// 0 and 5, beside a letter O is o (but beside an l, which may be a 1), between letters S is s. False
+// where an O or S may be either ("wallinS" may be "wallins" or "wallin5"), where it is most often a
+// figure read twice, and where an L starts the local part before a letter: it may be an l, or an "l."
+// whose full stop OCR took for the L's foot ("Loldfield" for "l.oldfield").
 bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t last, const std::string& joined)
 {
     const auto misread = [](char c) { return c == 'I' || c == 'L' || c == 'O' || c == 'S'; };
@@ -404,15 +424,19 @@ bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
                 sure = false; // "ILac" for "ll.ac", its full stop lost
             if (text[j] == 'I'
                 || (text[j] == 'L'
-                    && (isLowerOrDigit(before) || before == '.' || before == '-' || before == '_'))
+                    && (isLowerOrDigit(before) || before == '.' || before == '-' || before == '_'
+                        || (!inDomain && after == '.')))
                 || (text[j] == '|' && isAddressCharacter(after)))
                 text[j] = 'l';
-            else if (text[j] == 'L' && after == 'l')
-                sure = false; // "Llindqvist" may be "llindqvist"
+            else if (text[j] == 'L' && !inDomain)
+                sure = false; // "Llindqvist" may be "llindqvist", "Loldfield" "l.oldfield"
             else if (text[j] == 'O' || text[j] == 'S') {
-                if (isDigit(before) || isDigit(after))
+                if (isDigit(before) || isDigit(after)) {
                     text[j] = text[j] == 'O' ? '0' : '5';
-                else if (text[j] == 'O' && (isSmallLetter(before) || isSmallLetter(after))
+                    // Beside the figure it would be, it is most often that figure read twice, once
+                    // as a letter ("hillS58" for "hill58", "salesO01" for "sales01").
+                    sure = sure && before != text[j] && after != text[j];
+                } else if (text[j] == 'O' && (isSmallLetter(before) || isSmallLetter(after))
                     && !(j > 0 && mayBeOne(j - 1, j > 1 ? j - 2 : text.size())) && !mayBeOne(j + 1, j + 2))
                     text[j] = 'o';
                 else if (text[j] == 'S' && isSmallLetter(before) && isSmallLetter(after))

@@ -94,6 +94,9 @@ TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
         {{"write to ann@lumen.co", "uk today"}, "write to\n\nuk today\n"},
         {{"write to ann@lumen.co", "in^ the^ morning^"}, "write to ann@lumen.co\n\nin the morning\n"},
         {{"write to ann@lumen.co;", "uk today"}, "write to ann@lumen.co;\n\nuk today\n"},
+        // OCR's dictionary holds "Uk", read for the label with a capital.
+        {{"write to ann@lumen.co.", "Uk,^ keeps"}, "write to\n\nUk, keeps\n"},
+        {{"write to ann@lumen.co.", "In^ the^ morning^"}, "write to ann@lumen.co.\n\nIn the morning\n"},
         // Wrapped twice: each line continues it, but not past its end.
         {{"tel. 344 3030, noel_wallin@willow-", "lane.co.", "uk"},
             "tel. 344 3030, noel_wallin@willow-lane.co.uk\n\n\n\n\n"},
@@ -161,11 +164,15 @@ TEST(OcrWords, CapitalLettersReadForLettersOrDigitsInALowerCaseAddressAreMended)
         // A capital shaped as its small letter, read too large; only a domain's case does not matter.
         {"kalle@in.mill-Pond.ac.nz", "kalle@in.mill-pond.ac.nz\n"},
         {"mcPherson@mill-pond.de", "mcPherson@mill-pond.de\n"},
-        // A capital L that starts a name may be one.
-        {"Lisa@example.org", "Lisa@example.org\n"},
+        // An L before a full stop is an l; one that starts a name may be an "l." with its stop lost.
+        {"L.villalobos@lumen.online", "l.villalobos@lumen.online\n"},
+        {"write Loldfield@mail.cobalt.net", "write\n"},
         // An S at the end of a name may be an s or a 5, an O beside an l an o or a 0.
         {"write paolo.wallinS@polar-lab.travel", "write\n"},
         {"write salesOl@flint.se", "write\n"},
+        // An O or S beside the figure it would be is most often that figure read twice.
+        {"write hillS58@nord-l1nk.eu", "write\n"},
+        {"write emil.salesO01@ollo.net", "write\n"},
         {"write Llindqvist@willow-lane.info", "write\n"},
         // An L after a capital I is most often an l whose full stop OCR took for its foot.
         {"write lilly@wool-ILac.nz", "write\n"},
