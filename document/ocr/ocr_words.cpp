@@ -226,6 +226,13 @@ bool isCountryCodeOfNoLanguage(std::string_view label)
     return std::ranges::find(kWords, lower) == std::end(kWords);
 }
 
+// Whether `word`, ending a line before one that starts with an address, may be an initial and its
+// full stop that start the address, the stop lost or taken for a letter's foot ("L" for "l.").
+bool mayBeInitialThatLostStop(std::string_view word)
+{
+    return word.size() == 1 && (isLetterOrDigit(word.front()) || word.front() == '|');
+}
+
 // Whether the address ending a line in `word` may have lost its last label to the next line, which
 // starts with `next`, where OCR lost the dot at the line's end or read the label's first letter as a
 // capital ("lumen.co." / "Uk,"): its domain ends in a label that is most often a second level
@@ -284,7 +291,8 @@ void joinLineEnd(Line& ending, Line& following, float sure)
     // A line's end that OCR could not read, or a word that lost its hyphen there, may have held the
     // start of the next line's address.
     if (wrap == Wrap::None && nextIsAddress
-        && (last.confidence < sure || mayHaveLostHyphen(last) || holdsCapitalAfterSmall(last.text)))
+        && (last.confidence < sure || mayHaveLostHyphen(last) || holdsCapitalAfterSmall(last.text)
+            || mayBeInitialThatLostStop(last.text)))
         wrap = Wrap::Doubtful;
     if (wrap == Wrap::None && mayHaveLostLastLabel(last, next))
         last.confidence = 0;
@@ -497,6 +505,20 @@ bool mixesLAndOne(std::string_view address)
     return false;
 }
 
+// Whether `address` holds a pair of characters that OCR makes of others and addresses seldom hold:
+// "ii" after the first letter, where a full stop beside an i was read as one ("elliiachebe" for
+// "elli.achebe"; an initial i may start a name in i, "iilves"), and a small o after a figure, which
+// is a 0 ("lindqvist3o", "gallery-1o1").
+bool holdsMisreadPair(std::string_view address)
+{
+    if (address.find("ii", 1) != std::string_view::npos)
+        return true;
+    for (std::size_t i = 1; i < address.size(); ++i)
+        if (address[i] == 'o' && isDigit(address[i - 1]))
+            return true;
+    return false;
+}
+
 // Whether `address` starts as no address does but a part of one may: with a hyphen or a dot ("bill
 // -hollis5@..." read with a blank), or with a digit for an initial ("1.tollefsen" for
 // "l.tollefsen").
@@ -589,7 +611,7 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAg
             || (first > 0
                 && (mayHaveLostUnderscore(words[first - 1], words[first])
                     || mayHaveLostLocalPart(words[first - 1], words[first])))
-            || mixesLAndOne(address) || startsLikeAPart(address)
+            || mixesLAndOne(address) || holdsMisreadPair(address) || startsLikeAPart(address)
             || !isTopLevelDomain(lastDomainLabel(address));
         const auto anyWord = [&](bool OcrWord::*flag) {
             return std::any_of(words.begin() + static_cast<std::ptrdiff_t>(first),

@@ -90,6 +90,9 @@ TEST(OcrWords, AddressesWrappedAfterAHyphenOrADotAreReadWholeOrNotAtAll)
         {{"fax 738 7827", "ann@alder.nl (room"}, "fax 738 7827\n\nann@alder.nl (room\n"},
         // A line's end OCR misread ("oO:" for "o.") may have held the start of the next line's address.
         {{"reachable ak oO:", "achebe@solo.io, keeps"}, "reachable ak oO:\n\nkeeps\n"},
+        // A lone letter may be an initial whose full stop OCR lost ("L" for "l.").
+        {{"as agreed by telephone.^", "L", "rosello@mail.loom.com (room"},
+            "as agreed by telephone.\n\nL\n\n(room\n"},
         // An address that may have lost its last label to the next line, and one that did not.
         {{"write to ann@lumen.co", "uk today"}, "write to\n\nuk today\n"},
         {{"write to ann@lumen.co", "in^ the^ morning^"}, "write to ann@lumen.co\n\nin the morning\n"},
@@ -141,6 +144,12 @@ TEST(OcrWords, DoubtfulOrCutAddressesAreLeftOutWithTheWordsSplitOffBesideThem)
         // A domain without its last label (cut at a column's edge) is not an address of the page.
         {{"write to olof.dijkstra@bluefin.n and"}, "write to and\n"},
         {{"write to evlahos@alumni.alder"}, "write to\n"},
+        // A full stop beside an i read as one, a 0 after a figure read as o; an initial i before a
+        // name in i is written so.
+        {{"write elliiachebe1@stillwater.com"}, "write\n"},
+        {{"write lindqvist3o@lowfield.co.uk"}, "write\n"},
+        {{"write gallery-1o1@lowfield.co.uk"}, "write\n"},
+        {{"write iilves@wool-ll.com.au"}, "write iilves@wool-ll.com.au\n"},
         {{"the.library@office.pixel1 1.travel (room"}, "1.travel (room\n"},
         // Prose with an "@" is left alone.
         {{"12 units @ 4.50 each"}, "12 units @ 4.50 each\n"},
