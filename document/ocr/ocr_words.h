@@ -48,19 +48,24 @@ inline constexpr float kLeastConfirmedCharacter = 60.0F;
 //     that continues it, so that it is read whole (also after a word and a full stop that a label,
 //     "at" or a bracket puts at an address's start), over as many lines as it takes; where the line
 //     before an address ends in a word and a full stop that may as well end a sentence, or in a word
-//     OCR could not read or misread ("oO:"), the address is left out rather than given in part, also where
+//     OCR could not read or misread ("oO:"), or in a lone letter (an initial whose full stop OCR lost),
+//     the address is left out rather than given in part, also where
 //     specks of dirt OCR read before it hide whether the line before continues in it; after running text and
 //     a word of the language and a full stop ("by telephone."), the sentence ends there and the address
 //     stands on its own;
 //   - an address (with the words OCR split off beside its "@") is left out when any of its
 //     characters is read with a confidence below `sure` (unless read again, below), its domain does not end
-//     in a top-level domain (its last label lost at a line's end or a column's edge), it holds l and 1 that
-//     OCR cannot tell apart, or it may be the end of a longer one (after a name's first digits, a dash, a
-//     word like a local part's start ("lola.hol m@"), or starting with a hyphen, a dot or an underscore);
+//     in a top-level domain (its last label lost at a line's end or a column's edge), the next line
+//     starts with what may be its last label ("co." / "Uk,"), it holds l and 1 that OCR cannot tell
+//     apart or a pair of characters OCR makes of others ("ii" for "i.", "3o" for "30"), or it may be the end
+//     of a longer one (after a name's first digits, a dash, a word like a local part's start ("lola.hol m@"),
+//     or starting with a hyphen, a dot or an underscore);
 //   - an address with an i or a j where the picture shows no dot over a letter, a hyphen where it
 //     shows a full stop, or an l, 1 or i drawn as the page draws another of them, is left out;
 //   - capital I, L, O and S in an otherwise lower-case address are mended to l, o, s, 0 or 5 where
-//     their neighbours tell which; an address where they do not is left out;
+//     their neighbours tell which; an address where they do not is left out, as is one where an O or
+//     S stands beside the figure it would be (that figure read twice) or an L starts the local part
+//     before a letter (an l, or "l." with its full stop lost);
 //   - a hyphen and a dash side by side, as OCR reads some hyphens, are one hyphen;
 //   - a domain that ends in the digit 1 is joined with the digits and domain OCR read after a blank
 //     ("pixel1 1.online"), as the narrow 1 of many fonts makes OCR see one;
