@@ -70,13 +70,17 @@ bool readsAlikeAgain(
     std::span<const OcrWord> words, std::string_view firstReading, const ReadAgain& readAgain)
 {
     const std::vector<OcrBox> lines = linesOf(words);
-    if (lines.empty())
-        return false;
-    std::string second;
-    for (const OcrBox& line : lines)
-        second += readAgain(line);
     const std::string first = comparable(firstReading);
-    return !first.empty() && comparable(second) == first;
+    if (lines.empty() || first.empty())
+        return false;
+    for (int way = 0; way < kWaysToReadAgain; ++way) {
+        std::string again;
+        for (const OcrBox& line : lines)
+            again += readAgain(line, way);
+        if (comparable(again) == first)
+            return true;
+    }
+    return false;
 }
 
 } // namespace tessaly

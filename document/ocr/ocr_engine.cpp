@@ -210,9 +210,9 @@ std::string OcrEngine::read(const Pix& page, int resolution, const LoadOptions& 
     std::vector<OcrWord> words = readWords(ocr, api, read);
     // The page's words are all taken: the engine is free to read the parts that hold addresses again.
     ocr.setPageSegMode(api, tesseract::PSM_SINGLE_LINE);
-    const ReadAgain readAgain = [&](const OcrBox& part) {
+    const ReadAgain readAgain = [&](const OcrBox& part, int way) {
         return options.cancelRequested() ? std::string()
-                                         : readPartAgain(ocr, api, read, prepared.resolution, part);
+                                         : readPartAgain(ocr, api, read, prepared.resolution, part, way);
     };
     std::string text = layOutOcrWords(std::move(words), kSureAddressCharacter, readAgain);
     ocr.setPageSegMode(api, tesseract::PSM_AUTO);

@@ -28,8 +28,10 @@ struct OcrWord {
     bool dashesJoined = false; // a hyphen read beside a dash ("mill-\u2014pond") made into one hyphen
 };
 
-// Reads the text in a part of the page again, another way: empty where it cannot.
-using ReadAgain = std::function<std::string(const OcrBox& part)>;
+// Reads the text in a part of the page again, another way for each `way` from 0 to
+// kWaysToReadAgain - 1: empty where it cannot.
+using ReadAgain = std::function<std::string(const OcrBox& part, int way)>;
+inline constexpr int kWaysToReadAgain = 2;
 
 // The dashes OCR reads now and then for a hyphen (hyphen, en and em dash, soft hyphen), as UTF-8.
 inline constexpr std::string_view kDashesReadForHyphens[] = {"\u2010", "\u2013", "\u2014", "\u00AD"};

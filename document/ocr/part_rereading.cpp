@@ -4,22 +4,25 @@
 #include "document/ocr/ocr_library.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tessaly {
 namespace {
 
 // The part is read again larger than the page: the model then sees each letter with other pixels,
-// and a character it misread only by chance of the grid comes out otherwise.
-constexpr float kEnlargement = 1.5F;
+// and a character it misread only by chance of the grid comes out otherwise; each way of reading
+// again sees other pixels again.
+constexpr std::array<float, kWaysToReadAgain> kEnlargements = {1.5F, 2.0F};
 
 } // namespace
 
 std::string readPartAgain(
-    const OcrLibrary& ocr, TessBaseAPI* api, Pix* page, int resolution, const OcrBox& part)
+    const OcrLibrary& ocr, TessBaseAPI* api, Pix* page, int resolution, const OcrBox& part, int way)
 {
     const int height = part.bottom - part.top;
-    if (height <= 0 || part.right <= part.left)
+    if (height <= 0 || part.right <= part.left || way < 0 || way >= kWaysToReadAgain)
         return {};
+    const float enlargement = kEnlargements[static_cast<std::size_t>(way)];
     // A little of the ground around the words, for the letters' edges; not as much as would reach
     // the next line.
     const int margin = std::max(2, height / 8);
@@ -37,7 +40,7 @@ std::string readPartAgain(
     const PixPtr grey(ocr.toGrey(clipped.get(), 0));
     if (!grey)
         return {};
-    const PixPtr enlarged(ocr.scale(grey.get(), kEnlargement, kEnlargement));
+    const PixPtr enlarged(ocr.scale(grey.get(), enlargement, enlargement));
     if (!enlarged)
         return {};
     // The engine finds a line's letters best with white ground around them.
@@ -46,7 +49,7 @@ std::string readPartAgain(
         return {};
     ocr.setImage(api, framed.get());
     if (resolution > 0)
-        ocr.setSourceResolution(api, static_cast<int>(resolution * kEnlargement));
+        ocr.setSourceResolution(api, static_cast<int>(resolution * enlargement));
     char* text = ocr.getText(api);
     if (text == nullptr)
         return {};

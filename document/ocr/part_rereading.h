@@ -9,10 +9,10 @@ namespace tessaly {
 
 struct OcrLibrary;
 
-// Reads `part` of `page` again as one line of text, enlarged, with `api`, which then holds that
-// reading rather than the page's. `resolution` is the page's, 0 when unknown. Empty where the
-// part cannot be read.
+// Reads `part` of `page` again as one line of text, enlarged the `way`th of the ways ReadAgain knows,
+// with `api`, which then holds that reading rather than the page's. `resolution` is the page's, 0
+// when unknown. Empty where the part cannot be read.
 std::string readPartAgain(
-    const OcrLibrary& ocr, TessBaseAPI* api, Pix* page, int resolution, const OcrBox& part);
+    const OcrLibrary& ocr, TessBaseAPI* api, Pix* page, int resolution, const OcrBox& part, int way);
 
 } // namespace tessaly

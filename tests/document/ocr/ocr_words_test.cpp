@@ -229,7 +229,7 @@ TEST(OcrWords, AnAddressWithAnIWhereThePictureShowsNoDotIsLeftOut)
     words[2].marksMissing = true;
     EXPECT_EQ(layOutOcrWords(words), "write to today\n");
     // Read again alike, it is still left out: a second reading sees the same i.
-    const ReadAgain alike = [](const OcrBox&) { return std::string("milo_viahos@hill-top.se"); };
+    const ReadAgain alike = [](const OcrBox&, int) { return std::string("milo_viahos@hill-top.se"); };
     EXPECT_EQ(layOutOcrWords(placed(words), kSureAddressCharacter, alike), "write to today\n");
     // The same where it is the part after a line's end of a wrapped address.
     std::vector<OcrWord> wrapped = wordsOf({"write to ottilie-", "okoro@toligate.eu today"});
@@ -268,8 +268,9 @@ TEST(OcrWords, AnAddressReadWithLittleConfidenceOrJoinedOverABlankIsKeptOnlyWher
         {{"write to team10@bluefin.nl~50 today"}, {"team10@bluefin.nl"}, "write to today\n"},
     };
     for (const Case& c : cases) {
-        const ReadAgain readAgain
-            = [&](const OcrBox& part) { return c.secondReading.at(static_cast<std::size_t>(part.top / 40)); };
+        const ReadAgain readAgain = [&](const OcrBox& part, int) {
+            return c.secondReading.at(static_cast<std::size_t>(part.top / 40));
+        };
         EXPECT_EQ(
             layOutOcrWords(placed(wordsOf(c.lines, false)), kSureAddressCharacter, readAgain), c.laidOut)
             << c.lines.front();
@@ -277,9 +278,21 @@ TEST(OcrWords, AnAddressReadWithLittleConfidenceOrJoinedOverABlankIsKeptOnlyWher
         EXPECT_EQ(layOutOcrWords(placed(wordsOf(c.lines, false))).find('@'), std::string::npos)
             << c.lines.front();
     }
+    // A second reading misreads too: where it differs and a third reading, the next way, gives the
+    // first again, the address is kept; where that differs too, it is left out.
+    const auto ways = [](std::vector<std::string> readings) {
+        return ReadAgain(
+            [readings](const OcrBox&, int way) { return readings.at(static_cast<std::size_t>(way)); });
+    };
+    const std::vector<OcrWord> unsure = placed(wordsOf({"write to^ team10@bluefin.nl~87 today"}));
+    EXPECT_EQ(layOutOcrWords(unsure, kSureAddressCharacter, ways({"teaml0@bluefin.nl", "team10@bluefin.nl"})),
+        "write to team10@bluefin.nl today\n");
+    EXPECT_EQ(
+        layOutOcrWords(unsure, kSureAddressCharacter, ways({"teaml0@bluefin.nl", "tearn10@bluefin.nl"})),
+        "write to today\n");
     // An address read surely is not read again.
     int reads = 0;
-    const ReadAgain counted = [&](const OcrBox&) {
+    const ReadAgain counted = [&](const OcrBox&, int) {
         ++reads;
         return std::string();
     };
