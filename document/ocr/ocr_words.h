@@ -51,10 +51,9 @@ inline constexpr float kLeastConfirmedCharacter = 60.0F;
 //     "at" or a bracket puts at an address's start), over as many lines as it takes; where the line
 //     before an address ends in a word and a full stop that may as well end a sentence, or in a word
 //     OCR could not read or misread ("oO:"), or in a lone letter (an initial whose full stop OCR lost),
-//     the address is left out rather than given in part, also where
-//     specks of dirt OCR read before it hide whether the line before continues in it; after running text and
-//     a word of the language and a full stop ("by telephone."), the sentence ends there and the address
-//     stands on its own;
+//     the address is left out rather than given in part, also where specks of dirt OCR read before it
+//     hide whether the line before continues in it; after running text and a word of the language and
+//     a full stop ("by telephone."), the sentence ends there and the address stands on its own;
 //   - an address (with the words OCR split off beside its "@") is left out when any of its
 //     characters is read with a confidence below `sure` (unless read again, below), its domain does not end
 //     in a top-level domain (its last label lost at a line's end or a column's edge), the next line
@@ -73,7 +72,7 @@ inline constexpr float kLeastConfirmedCharacter = 60.0F;
 //     ("pixel1 1.online"), as the narrow 1 of many fonts makes OCR see one;
 //   - an address with a character read below `sure`, joined over such a blank, or with a hyphen
 //     made of a hyphen and a dash, is read again with `readAgain` where it is printed, and kept only
-//     where the second reading agrees.
+//     where the second reading agrees or, where it differs, a third one, made another way.
 std::string layOutOcrWords(
     std::vector<OcrWord> words, float sure = kSureAddressCharacter, const ReadAgain& readAgain = {});
 
