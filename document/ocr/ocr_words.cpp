@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace tessaly {
 namespace {
@@ -25,9 +24,24 @@ bool isLowerOrDigit(char c)
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+bool isCapital(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
 bool isLetterOrDigit(char c)
 {
-    return isLowerOrDigit(c) || (c >= 'A' && c <= 'Z');
+    return isLowerOrDigit(c) || isCapital(c);
+}
+
+// `text` with its capital letters made small.
+std::string lowered(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        if (isCapital(c))
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
 }
 
 bool isDigit(char c)
@@ -207,7 +221,7 @@ bool mayHaveLostHyphen(const OcrWord& word)
 bool holdsCapitalAfterSmall(std::string_view word)
 {
     for (std::size_t i = 1; i < word.size(); ++i)
-        if (isSmallLetter(word[i - 1]) && word[i] >= 'A' && word[i] <= 'Z')
+        if (isSmallLetter(word[i - 1]) && isCapital(word[i]))
             return true;
     return false;
 }
@@ -218,12 +232,7 @@ bool isCountryCodeOfNoLanguage(std::string_view label)
 {
     constexpr std::string_view kWords[] = {"am", "an", "as", "at", "be", "by", "do", "go", "he", "hi", "id",
         "if", "in", "is", "it", "me", "my", "no", "of", "on", "or", "so", "to", "tv", "up", "us", "we"};
-    if (label.size() != 2)
-        return false;
-    std::string lower(label);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return std::ranges::find(kWords, lower) == std::end(kWords);
+    return label.size() == 2 && std::ranges::find(kWords, lowered(label)) == std::end(kWords);
 }
 
 // Whether `word`, ending a line before one that starts with an address, may be an initial and its
@@ -244,8 +253,7 @@ bool mayHaveLostLastLabel(const OcrWord& word, const OcrWord& next)
     while (!label.empty() && std::string_view(",;:.>)").find(label.back()) != std::string_view::npos)
         label.remove_suffix(1);
     const std::string_view rest = label.empty() ? label : label.substr(1);
-    const bool small = !label.empty()
-        && (isSmallLetter(label.front()) || (label.front() >= 'A' && label.front() <= 'Z'))
+    const bool small = !label.empty() && (isSmallLetter(label.front()) || isCapital(label.front()))
         && std::ranges::all_of(rest, isSmallLetter);
     return contains(word.text, '@') && (isLetterOrDigit(word.text.back()) || word.text.back() == '.')
         && std::ranges::find(kSecondLevels, lastDomainLabel(word.text)) != std::end(kSecondLevels) && small
@@ -402,7 +410,7 @@ bool mendCapitals(std::vector<OcrWord>& words, std::size_t first, std::size_t la
     const std::size_t at = joined.find('@');
     bool lowerCase = std::ranges::any_of(joined, isSmallLetter);
     for (std::size_t i = 0; i < joined.size() && lowerCase; ++i)
-        lowerCase = !(joined[i] >= 'A' && joined[i] <= 'Z') || misread(joined[i])
+        lowerCase = !isCapital(joined[i]) || misread(joined[i])
             || (at != std::string::npos && i > at && smallInDomain(joined[i]));
     if (!lowerCase)
         return true;
@@ -651,11 +659,7 @@ bool isTopLevelDomain(std::string_view label)
 {
     if (label.empty() || label.size() > 63)
         return false;
-    std::string lower(label);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return std::ranges::binary_search(kTopLevelDomains, std::string_view(lower));
+    return std::ranges::binary_search(kTopLevelDomains, std::string_view(lowered(label)));
 }
 
 std::string layOutOcrWords(std::vector<OcrWord> words, float sure, const ReadAgain& readAgain)
