@@ -63,11 +63,14 @@ mkdir -p "$out/generated"
 { grep -E '^[a-z][a-z0-9-]*$' /usr/share/publicsuffix/public_suffix_list.dat
   printf '%s\n' example invalid local localhost onion test; } | LC_ALL=C sort -u | sed 's/.*/"&",/' \
   > "$out/generated/ocr_top_level_domains.inc"
-build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp) $(pkg-config --cflags tesseract lept) -ldl -pthread \
+build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp libqpdf libjpeg) $(pkg-config --cflags tesseract lept) -ldl -pthread \
+  -DPOINTERHOLDER_TRANSITION=4 \
   -DTESSALY_TESSERACT_LIBRARY="\"$(soname tesseract)\"" -DTESSALY_LEPTONICA_LIBRARY="\"$(soname lept)\"" \
   -I"$out/generated" -- \
   "$root/tests/fuzz/pdf_text_fuzzer.cpp" "$document/pdf/pdf_text.cpp" "$document/pdf/pdf_pages.cpp" \
-  "$document/pdf/tex_math_fonts.cpp" "$document/pdf/pdf_page_ocr.cpp" "$document/ocr/ocr_pages.cpp" "$document/ocr/ocr_engine.cpp" \
+  "$document/pdf/tex_math_fonts.cpp" "$document/pdf/pdf_page_ocr.cpp" "$document/pdf/pdf_page_picture.cpp" \
+  "$document/pdf/pdf_scan_contents.cpp" "$document/pdf/pdf_stream_sinks.cpp" "$document/ocr/decoded_picture.cpp" \
+  "$document/ocr/jpeg_picture.cpp" "$document/ocr/ocr_pages.cpp" "$document/ocr/ocr_engine.cpp" \
   "$document/ocr/ocr_library.cpp" "$document/ocr/ocr_text.cpp" "$document/ocr/ocr_words.cpp" \
   "$document/ocr/page_preparation.cpp" "$document/ocr/address_rereading.cpp" "$document/ocr/part_rereading.cpp" \
   "$document/ocr/marks_check.cpp" "$document/ocr/small_marks.cpp" "$document/ocr/stroke_shapes.cpp" "$document/ocr/ink_marks.cpp" \

@@ -3,10 +3,12 @@
 #include "document/ocr/ocr_library.h"
 #include "document/ocr/ocr_pages.h"
 #include "document/ocr/ocr_text.h"
+#include "document/pdf/pdf_page_picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
@@ -46,6 +48,22 @@ PixPtr toPicture(const OcrLibrary& ocr, const poppler::image& image, int resolut
     return ink ? std::move(picture) : nullptr;
 }
 
+// Whether a grey picture holds any ink. The bytes past each row's end are white.
+bool holdsInk(const OcrLibrary& ocr, Pix* picture)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(ocr.pictureData(picture));
+    const std::size_t count = static_cast<std::size_t>(ocr.wordsPerLine(picture)) * 4 * ocr.height(picture);
+    return std::any_of(bytes, bytes + count, [](unsigned char grey) { return grey < kInk; });
+}
+
+// A scanned page's own picture for OCR, as the drawn page would be: empty when it holds no ink.
+OcrPage scannedForOcr(const OcrLibrary& ocr, DecodedPicture scanned)
+{
+    if (!holdsInk(ocr, scanned.picture.get()))
+        return {nullptr, scanned.resolution};
+    return OcrPage {std::move(scanned.picture), scanned.resolution};
+}
+
 // The picture of one page for OCR, or an empty one when it is blank or cannot be rendered.
 OcrPage renderForOcr(const OcrLibrary& ocr, const poppler::page& page)
 {
@@ -71,12 +89,20 @@ PdfOcrPages readPdfPagesByOcr(
     const auto openSource = [bytes, &indexes]() -> OcrPageSource {
         std::shared_ptr<poppler::document> document(
             poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+        // A scanned page's picture is decoded straight from the file, which costs a fraction of
+        // drawing the page. The two libraries mend a damaged page tree each in its own way: the
+        // pictures are taken only where both find the same number of pages.
+        auto pictures = std::make_shared<PdfPagePictures>(bytes);
+        const bool samePages = document && pictures->pageCount() == document->pages();
         const OcrLibrary* ocr = ocrLibrary();
-        return [document, ocr, &indexes](int index) -> OcrPage {
+        return [document, pictures, samePages, ocr, &indexes](int index) -> OcrPage {
             if (!document || ocr == nullptr)
                 return {};
-            const std::unique_ptr<poppler::page> page(
-                document->create_page(indexes[static_cast<std::size_t>(index)]));
+            const int pageIndex = indexes[static_cast<std::size_t>(index)];
+            if (samePages)
+                if (std::optional<DecodedPicture> scanned = pictures->page(*ocr, pageIndex))
+                    return scannedForOcr(*ocr, std::move(*scanned));
+            const std::unique_ptr<poppler::page> page(document->create_page(pageIndex));
             return page ? renderForOcr(*ocr, *page) : OcrPage {};
         };
     };

@@ -9,8 +9,9 @@
 namespace tessaly {
 
 // The texts OCR reads on the pages `indexes` of the PDF `bytes` (indexes from 0), in that order.
-// Each page is rendered at 300 dots per inch in grey (less for a page so large that its picture would
-// not fit in memory); a blank page reads as no text. The pages are read on every core, each thread
+// A page that is a plain scan is read from its own picture, decoded straight from the file; any other
+// page is rendered at 300 dots per inch in grey (less for a page so large that its picture would not
+// fit in memory). A blank page reads as no text. The pages are read on every core, each thread
 // with its own engine and its own document over the same bytes, which are opened and closed on the
 // calling thread.
 struct PdfOcrPages {

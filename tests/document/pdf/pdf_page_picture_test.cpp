@@ -1,8 +1,11 @@
 // Scanned PDF pages whose picture is decoded straight from the file, and the pages that must be
 // drawn instead.
 #include "document/document_fixtures.h"
+#include "document/document_loader.h"
 #include "document/ocr/ocr_library.h"
+#include "document/ocr/png_picture.h"
 #include "document/pdf/pdf_page_picture.h"
+#include "engine/address_recognizer.h"
 #include "scan_pdf_builder.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -177,6 +181,97 @@ TEST(PdfPagePicture, OtherPagesAreLeftToTheDrawing)
     EXPECT_FALSE(pictureOf("no PDF at all"));
     // qpdf writes what it mends to the standard error stream unless told not to.
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+std::set<std::string> addressesIn(std::string_view text)
+{
+    std::set<std::string> found;
+    for (const std::string_view address : findAddresses(text))
+        found.emplace(address);
+    return found;
+}
+
+enum class Path { Picture, Drawing };
+
+// The addresses the loader reads in the one-page `pdf`, which is read by the path given.
+std::set<std::string> addressesOfPdf(const ScanPage& page, Path path)
+{
+    const std::string pdf = makeScanPdf(page);
+    EXPECT_EQ(pictureOf(pdf).has_value(), path == Path::Picture);
+    testing::TemporaryFolder folder;
+    const DocumentText document = loadDocumentText(folder.write("scan.pdf", pdf));
+    EXPECT_TRUE(document.ok) << document.error;
+    return addressesIn(document.text);
+}
+
+// The note as a JPEG in a PDF, 1895 x 708 pixels at 300 dpi.
+ScanPage notePage()
+{
+    return pageOfPicture(1895, 708, 300, "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
+        fileBytes("note-noisy.jpg"));
+}
+
+const std::set<std::string> kNoteAddresses
+    = {"ines@fieldwork.example.net", "costa45@example.org", "rvogel@example.com"};
+
+// Through the loader, in the reader process and its confinement, the pages read by their picture
+// and those drawn read as the page shows.
+TEST(PdfPagePictureLoad, ScannedPagesGiveTheAddressesTheyShow)
+{
+    EXPECT_EQ(addressesOfPdf(notePage(), Path::Picture), kNoteAddresses);
+
+    // The card as a PNG's own compressed rows, as picture-to-PDF tools store a PNG.
+    EXPECT_EQ(
+        addressesOfPdf(pageOfPicture(1448, 512, 300,
+                           "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode "
+                           "/DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns 1448 >>",
+                           testing::pngPixelData(fileBytes("card.png"))),
+            Path::Picture),
+        (std::set<std::string> {"hugo_brandt@studio7.example.com", "farid.novak@example.com",
+            "rosa-jensen@lakeside.example.org"}));
+
+    // A blank text beside the picture: the page has no text layer and is drawn.
+    ScanPage withText = notePage();
+    withText.contents += " BT /F1 12 Tf 20 20 Td ( ) Tj ET";
+    EXPECT_EQ(addressesOfPdf(withText, Path::Drawing), kNoteAddresses);
+
+    // A white box over the last two lines hides the address there, as the page shows it.
+    ScanPage covered = notePage();
+    covered.contents += " 1 g 0 0 454.8 50 re f";
+    EXPECT_EQ(addressesOfPdf(covered, Path::Drawing),
+        (std::set<std::string> {"ines@fieldwork.example.net", "costa45@example.org"}));
+}
+
+// The card stored turned a quarter to the left on a page turned a quarter to the right: drawn, it
+// stands upright.
+TEST(PdfPagePictureLoad, ATurnedPageIsReadUpright)
+{
+    const DecodedPicture card = decodePng(ocr(), fileBytes("card.png"));
+    ASSERT_TRUE(card.picture);
+    const std::vector<int> levels = greyLevels(card);
+    const int width = 1448;
+    const int height = 512;
+    std::string turned;
+    for (int y = 0; y < width; ++y)
+        for (int x = 0; x < height; ++x)
+            turned += static_cast<char>(levels[static_cast<std::size_t>(x * width + (width - 1 - y))]);
+    ScanPage page = pageOfPicture(height, width, 300,
+        "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode", storedZlib(turned));
+    page.pageEntries += " /Rotate 90";
+    EXPECT_EQ(addressesOfPdf(page, Path::Drawing),
+        (std::set<std::string> {"hugo_brandt@studio7.example.com", "farid.novak@example.com",
+            "rosa-jensen@lakeside.example.org"}));
+}
+
+// A JPEG cut short is drawn as the drawing library reads it.
+TEST(PdfPagePictureLoad, ADamagedPictureIsDrawnAsBefore)
+{
+    ScanPage page = notePage();
+    page.imageData.resize(page.imageData.size() / 2);
+    const std::set<std::string> found = addressesOfPdf(page, Path::Drawing);
+    EXPECT_TRUE(found.contains("ines@fieldwork.example.net"));
+    for (const std::string& address : found)
+        EXPECT_TRUE(kNoteAddresses.contains(address)) << address;
 }
 
 } // namespace
