@@ -63,18 +63,25 @@ mkdir -p "$out/generated"
 { grep -E '^[a-z][a-z0-9-]*$' /usr/share/publicsuffix/public_suffix_list.dat
   printf '%s\n' example invalid local localhost onion test; } | LC_ALL=C sort -u | sed 's/.*/"&",/' \
   > "$out/generated/ocr_top_level_domains.inc"
+# The files that include qpdf's headers are C++17, as in the build: clang 14 cannot read them as C++20.
+pdf_scan_objects=()
+for source in pdf_scan_contents pdf_scan_image pdf_stream_sinks; do
+  "$compiler" "${flags[@]}" -std=c++17 -DPOINTERHOLDER_TRANSITION=4 -c "$document/pdf/$source.cpp" -o "$out/$source.o"
+  pdf_scan_objects+=("$out/$source.o")
+done
 build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp libqpdf libjpeg) $(pkg-config --cflags tesseract lept) -ldl -pthread \
-  -DPOINTERHOLDER_TRANSITION=4 \
   -DTESSALY_TESSERACT_LIBRARY="\"$(soname tesseract)\"" -DTESSALY_LEPTONICA_LIBRARY="\"$(soname lept)\"" \
   -I"$out/generated" -- \
   "$root/tests/fuzz/pdf_text_fuzzer.cpp" "$document/pdf/pdf_text.cpp" "$document/pdf/pdf_pages.cpp" \
   "$document/pdf/tex_math_fonts.cpp" "$document/pdf/pdf_page_ocr.cpp" "$document/pdf/pdf_page_picture.cpp" \
-  "$document/pdf/pdf_scan_contents.cpp" "$document/pdf/pdf_stream_sinks.cpp" "$document/ocr/decoded_picture.cpp" \
+  "${pdf_scan_objects[@]}" "$document/ocr/decoded_picture.cpp" \
   "$document/ocr/jpeg_picture.cpp" "$document/ocr/ocr_pages.cpp" "$document/ocr/ocr_engine.cpp" \
   "$document/ocr/ocr_library.cpp" "$document/ocr/ocr_text.cpp" "$document/ocr/ocr_words.cpp" \
   "$document/ocr/page_preparation.cpp" "$document/ocr/address_rereading.cpp" "$document/ocr/part_rereading.cpp" \
   "$document/ocr/marks_check.cpp" "$document/ocr/small_marks.cpp" "$document/ocr/stroke_shapes.cpp" "$document/ocr/ink_marks.cpp" \
   "$document/page_text.cpp" "$document/text_encoding.cpp"
+build pdf_scan_image_fuzzer $(pkg-config --libs libqpdf) -- "$root/tests/fuzz/pdf_scan_image_fuzzer.cpp" \
+  "${pdf_scan_objects[@]}"
 
 build archive_reader_fuzzer $(pkg-config --cflags --libs libarchive) -- "$root/tests/fuzz/archive_reader_fuzzer.cpp" \
   "$document/archive/archive_reader.cpp" "$document/archive/member_name.cpp" "$document/archive/packed_kind.cpp"
@@ -92,4 +99,5 @@ run compound_file_fuzzer "$fixtures"/*.doc "$fixtures"/*.xls
 run mime_message_fuzzer "$fixtures"/*.eml "$fixtures"/*.mbox
 run html_text_fuzzer "$fixtures"/*.html
 run pdf_text_fuzzer "$fixtures"/*.pdf
+run pdf_scan_image_fuzzer "$fixtures"/scans/*.pdf
 run archive_reader_fuzzer "$seeds"/*

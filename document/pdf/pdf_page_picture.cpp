@@ -1,295 +1,98 @@
 #include "document/pdf/pdf_page_picture.h"
 
 #include "document/ocr/jpeg_picture.h"
-#include "document/pdf/pdf_scan_contents.h"
-#include "document/pdf/pdf_stream_sinks.h"
+#include "document/pdf/pdf_scan_image.h"
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/Pl_Discard.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFLogger.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
+#include <cstring>
 
 namespace tessaly {
 namespace {
 
-// Pages are drawn for OCR at 300 dpi. A picture much finer than that would be read at several
-// times the pixels of the drawn page, costing OCR more time than skipping the drawing saves; it is
-// drawn (and so scaled down) as before. The margin takes in page sizes rounded to a point.
-constexpr double kMostResolution = 320;
+// libpng's default weights for turning colour grey (those of sRGB's primaries), in 15-bit fixed
+// point: a page reads alike whether scanned to a PNG or to a PDF.
+constexpr unsigned kRedWeight = 6968;
+constexpr unsigned kGreenWeight = 23434;
+constexpr unsigned kBlueWeight = 32768 - kRedWeight - kGreenWeight;
 
-// How far, in points, the picture's edges may lie from the page's and still cover it.
-constexpr double kEdgeSlack = 2;
-
-// A picture whose horizontal and vertical resolutions differ by more than this share would be read
-// squeezed or stretched; the drawing puts it right.
-constexpr double kMostResolutionMismatch = 0.02;
-
-enum class Coding { Jpeg, Flate };
-
-// What the image's dictionary says of its pixels, when it is a kind this reads.
-struct ImageKind {
-    Coding coding = Coding::Flate;
-    ImagePixels pixels = ImagePixels::Grey8;
-    int width = 0;
-    int height = 0;
-};
-
-std::shared_ptr<QPDFLogger> silentLogger()
+void toGrey(ScanPixels pixels, const unsigned char* row, int width, unsigned char* into)
 {
-    auto logger = QPDFLogger::create();
-    const auto discard = std::make_shared<Pl_Discard>();
-    logger->setInfo(discard);
-    logger->setWarn(discard);
-    logger->setError(discard);
-    return logger;
-}
-
-// Colour components of the image's colour space when they are grey (1) or red, green and blue (3),
-// whether named or given by an ICC profile; 0 for any other.
-int greyOrColourComponents(QPDFObjectHandle space)
-{
-    if (space.isName())
-        return space.getName() == "/DeviceGray" ? 1 : space.getName() == "/DeviceRGB" ? 3 : 0;
-    if (!space.isArray() || space.getArrayNItems() != 2)
-        return 0;
-    QPDFObjectHandle family = space.getArrayItem(0);
-    QPDFObjectHandle profile = space.getArrayItem(1);
-    if (!family.isName() || family.getName() != "/ICCBased" || !profile.isStream())
-        return 0;
-    int components = 0;
-    if (!profile.getDict().getKey("/N").getValueAsInt(components))
-        return 0;
-    return components == 1 || components == 3 ? components : 0;
-}
-
-// The image's one filter's name, or nothing when it has none or several.
-std::optional<std::string> soleFilter(QPDFObjectHandle filter)
-{
-    if (filter.isArray() && filter.getArrayNItems() == 1)
-        filter = filter.getArrayItem(0);
-    if (!filter.isName())
-        return std::nullopt;
-    return filter.getName();
-}
-
-std::optional<ImageKind> readableKind(QPDFObjectHandle image)
-{
-    if (!image.isStream())
-        return std::nullopt;
-    QPDFObjectHandle dict = image.getDict();
-    QPDFObjectHandle subtype = dict.getKey("/Subtype");
-    if (!subtype.isName() || subtype.getName() != "/Image")
-        return std::nullopt;
-    // Masks and decode arrays change what the pixels show; optional content may hide the image.
-    for (const char* key : {"/SMask", "/Mask", "/Decode", "/OC"})
-        if (dict.hasKey(key))
-            return std::nullopt;
-    if (QPDFObjectHandle mask = dict.getKey("/ImageMask");
-        !mask.isNull() && !(mask.isBool() && !mask.getBoolValue()))
-        return std::nullopt;
-
-    ImageKind kind;
-    int bits = 0;
-    if (!dict.getKey("/Width").getValueAsInt(kind.width) || !dict.getKey("/Height").getValueAsInt(kind.height)
-        || !dict.getKey("/BitsPerComponent").getValueAsInt(bits) || kind.width <= 0 || kind.height <= 0)
-        return std::nullopt;
-    if (static_cast<std::uint64_t>(kind.width) * static_cast<std::uint64_t>(kind.height) > kMostPicturePixels)
-        return std::nullopt;
-    const int components = greyOrColourComponents(dict.getKey("/ColorSpace"));
-    const std::optional<std::string> filter = soleFilter(dict.getKey("/Filter"));
-    if (components == 0 || !filter)
-        return std::nullopt;
-    if (*filter == "/DCTDecode") {
-        // A colour transform set against the JPEG's own markers would be decoded in the wrong colours.
-        if (bits != 8 || dict.hasKey("/DecodeParms"))
-            return std::nullopt;
-        kind.coding = Coding::Jpeg;
-        return kind;
+    switch (pixels) {
+    case ScanPixels::Grey1:
+        for (int x = 0; x < width; ++x)
+            into[x] = ((row[x / 8] >> (7 - x % 8)) & 1) != 0 ? 0xFF : 0;
+        break;
+    case ScanPixels::Grey8:
+        std::memcpy(into, row, static_cast<std::size_t>(width));
+        break;
+    case ScanPixels::Rgb8:
+        for (int x = 0; x < width; ++x, row += 3)
+            into[x] = static_cast<unsigned char>(
+                (kRedWeight * row[0] + kGreenWeight * row[1] + kBlueWeight * row[2] + 16384) >> 15);
+        break;
     }
-    if (*filter != "/FlateDecode")
-        return std::nullopt;
-    kind.coding = Coding::Flate;
-    if (bits == 8)
-        kind.pixels = components == 1 ? ImagePixels::Grey8 : ImagePixels::Rgb8;
-    else if (bits == 1 && components == 1)
-        kind.pixels = ImagePixels::Grey1;
-    else
-        return std::nullopt;
-    return kind;
-}
-
-struct Box {
-    double left = 0, bottom = 0, right = 0, top = 0;
-};
-
-std::optional<Box> boxOf(QPDFObjectHandle rectangle)
-{
-    if (!rectangle.isRectangle())
-        return std::nullopt;
-    const QPDFObjectHandle::Rectangle r = rectangle.getArrayAsRectangle();
-    return Box {
-        std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx), std::max(r.lly, r.ury)};
-}
-
-// The part of the page that is shown: its crop box within its media box.
-std::optional<Box> shownBox(QPDFPageObjectHelper& page)
-{
-    const std::optional<Box> media = boxOf(page.getMediaBox());
-    if (!media)
-        return std::nullopt;
-    const std::optional<Box> crop = boxOf(page.getCropBox());
-    if (!crop)
-        return media;
-    const Box shown {std::max(media->left, crop->left), std::max(media->bottom, crop->bottom),
-        std::min(media->right, crop->right), std::min(media->top, crop->top)};
-    if (shown.right <= shown.left || shown.top <= shown.bottom)
-        return std::nullopt;
-    return shown;
-}
-
-bool isUpright(QPDFPageObjectHelper& page)
-{
-    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
-    int degrees = 0;
-    if (!rotate.isNull() && (!rotate.getValueAsInt(degrees) || degrees % 360 != 0))
-        return false;
-    // A user unit other than a point changes the page's size in inches, and with it the resolution.
-    QPDFObjectHandle unit = page.getObjectHandle().getKey("/UserUnit");
-    double points = 1;
-    return unit.isNull() || (unit.getValueAsNumber(points) && points == 1);
-}
-
-bool coversPage(const SoleImagePlacement& at, const Box& page)
-{
-    if (at.b != 0 || at.c != 0 || at.a <= 0 || at.d <= 0)
-        return false;
-    return std::fabs(at.e - page.left) <= kEdgeSlack && std::fabs(at.f - page.bottom) <= kEdgeSlack
-        && std::fabs(at.e + at.a - page.right) <= kEdgeSlack
-        && std::fabs(at.f + at.d - page.top) <= kEdgeSlack;
-}
-
-// The picture's dots per inch as placed on the page, or 0 when it is squeezed or finer than pages
-// are drawn at.
-int placedResolution(const SoleImagePlacement& at, const ImageKind& kind)
-{
-    const double across = kind.width * 72.0 / at.a;
-    const double down = kind.height * 72.0 / at.d;
-    if (std::fabs(across - down) > kMostResolutionMismatch * across || across > kMostResolution)
-        return 0;
-    return static_cast<int>(std::lround(across));
 }
 
 std::optional<DecodedPicture> decodeJpegImage(
-    const OcrLibrary& ocr, QPDFObjectHandle image, const ImageKind& kind)
+    const OcrLibrary& ocr, PdfScanImages& images, const ScanImage& image)
 {
-    const std::shared_ptr<Buffer> bytes = image.getRawStreamData();
-    std::optional<DecodedPicture> decoded = decodeJpeg(
-        ocr, std::string_view(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize()));
+    const std::optional<std::string> bytes = images.jpegBytes();
+    if (!bytes)
+        return std::nullopt;
+    std::optional<DecodedPicture> decoded = decodeJpeg(ocr, *bytes);
     // A JPEG cut short or damaged is drawn as before; so is one whose size is not the declared one.
     if (!decoded || !decoded->picture || !decoded->warning.empty() || !decoded->error.empty()
-        || static_cast<int>(ocr.width(decoded->picture.get())) != kind.width
-        || static_cast<int>(ocr.height(decoded->picture.get())) != kind.height)
+        || static_cast<int>(ocr.width(decoded->picture.get())) != image.width
+        || static_cast<int>(ocr.height(decoded->picture.get())) != image.height)
         return std::nullopt;
     return decoded;
 }
 
 std::optional<DecodedPicture> decodeFlateImage(
-    const OcrLibrary& ocr, QPDFObjectHandle image, const ImageKind& kind)
+    const OcrLibrary& ocr, PdfScanImages& images, const ScanImage& image)
 {
     DecodedPicture decoded;
-    decoded.picture = makeWhitePicture(ocr, kind.width, kind.height);
+    decoded.picture = makeWhitePicture(ocr, image.width, image.height);
     if (!decoded.picture)
         return std::nullopt;
-    GreyRowSink rows(ocr, decoded.picture.get(), kind.pixels);
-    bool filtered = false;
-    if (!image.pipeStreamData(&rows, &filtered, 0, qpdf_dl_generalized) || !filtered || !rows.complete())
+    Pix* picture = decoded.picture.get();
+    int y = 0;
+    const bool whole = images.flateRows([&](const unsigned char* row) {
+        toGrey(image.pixels, row, image.width, pictureRow(ocr, picture, y++));
+    });
+    if (!whole)
         return std::nullopt;
-    finishGreyPicture(ocr, decoded.picture.get());
+    finishGreyPicture(ocr, picture);
     return decoded;
-}
-
-// The page's picture when it is a plain scan; may throw on a damaged file.
-std::optional<DecodedPicture> scannedPicture(
-    const OcrLibrary& ocr, QPDF& document, QPDFObjectHandle pageObject)
-{
-    QPDFPageObjectHelper page(pageObject);
-    const std::optional<Box> box = shownBox(page);
-    if (!box || !isUpright(page))
-        return std::nullopt;
-    const std::optional<SoleImagePlacement> placement = soleImagePlacement(document, pageObject);
-    QPDFObjectHandle resources = page.getAttribute("/Resources", false);
-    if (!placement || !coversPage(*placement, *box) || !resources.isDictionary())
-        return std::nullopt;
-    QPDFObjectHandle xobjects = resources.getKey("/XObject");
-    if (!xobjects.isDictionary())
-        return std::nullopt;
-    QPDFObjectHandle image = xobjects.getKey(placement->name);
-    const std::optional<ImageKind> kind = readableKind(image);
-    const int resolution = kind ? placedResolution(*placement, *kind) : 0;
-    if (resolution == 0)
-        return std::nullopt;
-    std::optional<DecodedPicture> picture = kind->coding == Coding::Jpeg
-        ? decodeJpegImage(ocr, image, *kind)
-        : decodeFlateImage(ocr, image, *kind);
-    if (picture) {
-        picture->resolution = resolution;
-        ocr.setResolution(picture->picture.get(), resolution, resolution);
-    }
-    return picture;
 }
 
 } // namespace
 
-struct PdfPagePictures::Document {
-    QPDF pdf;
-    std::vector<QPDFObjectHandle> pages;
-};
-
 PdfPagePictures::PdfPagePictures(std::string_view bytes)
-    : document_(std::make_unique<Document>())
+    : images_(std::make_unique<PdfScanImages>(bytes))
 {
-    try {
-        document_->pdf.setLogger(silentLogger());
-        document_->pdf.setSuppressWarnings(true);
-        document_->pdf.processMemoryFile("PDF", bytes.data(), bytes.size());
-        // Decrypting is left to the drawing library, which reads such files already.
-        if (!document_->pdf.isEncrypted())
-            document_->pages = document_->pdf.getAllPages();
-    } catch (...) {
-        document_->pages.clear();
-    }
-    document_->pdf.getWarnings(); // those of opening: damage that was mended, not that of a page
 }
 
 PdfPagePictures::~PdfPagePictures() = default;
 
 int PdfPagePictures::pageCount() const
 {
-    return static_cast<int>(document_->pages.size());
+    return images_->pageCount();
 }
 
 std::optional<DecodedPicture> PdfPagePictures::page(const OcrLibrary& ocr, int index)
 {
-    if (index < 0 || index >= pageCount())
+    const std::optional<ScanImage> image = images_->find(index);
+    if (!image
+        || static_cast<std::uint64_t>(image->width) * static_cast<std::uint64_t>(image->height)
+            > kMostPicturePixels)
         return std::nullopt;
-    std::optional<DecodedPicture> picture;
-    try {
-        picture = scannedPicture(ocr, document_->pdf, document_->pages[static_cast<std::size_t>(index)]);
-    } catch (...) {
-        picture.reset();
-    }
-    // Anything qpdf had to mend on the way is damage the drawing library may read otherwise.
-    if (document_->pdf.anyWarnings()) {
-        document_->pdf.getWarnings();
-        return std::nullopt;
+    std::optional<DecodedPicture> picture = image->coding == ScanCoding::Jpeg
+        ? decodeJpegImage(ocr, *images_, *image)
+        : decodeFlateImage(ocr, *images_, *image);
+    if (picture) {
+        picture->resolution = image->resolution;
+        ocr.setResolution(picture->picture.get(), image->resolution, image->resolution);
     }
     return picture;
 }

@@ -28,7 +28,7 @@ bool leavesImagesAlone(std::string_view op)
 {
     static const std::set<std::string_view> harmless = {"w", "J", "j", "M", "d", "ri", "i", "g", "G", "rg",
         "RG", "k", "K", "cs", "CS", "sc", "SC", "scn", "SCN", "BMC", "BDC", "EMC", "MP", "DP"};
-    return harmless.contains(op);
+    return harmless.count(op) != 0;
 }
 
 class SoleImageCheck : public QPDFObjectHandle::ParserCallbacks {

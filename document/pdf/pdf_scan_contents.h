@@ -1,5 +1,6 @@
 #pragma once
 
+// C++17 only, like every file that includes qpdf: clang 14 cannot read its headers as C++20.
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "document/ocr/ocr_library.h"
-
+// C++17 only, like every file that includes qpdf: clang 14 cannot read its headers as C++20.
 #include <qpdf/Pipeline.hh>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,35 +28,24 @@ private:
     bool overflowed_ = false;
 };
 
-// How an image's decoded rows hold their pixels.
-enum class ImagePixels {
-    Grey1, // one bit a pixel, 1 white; rows start on a byte
-    Grey8,
-    Rgb8,
-};
-
-// Writes an image's decoded rows into the 8-bit grey `picture` of its size as they come (through
-// pictureRow: the caller finishes the picture), colour turned grey with the weights the PNG decoder
-// uses, so that a page reads alike whether scanned to a picture file or to a PDF.
-class GreyRowSink : public Pipeline {
+// Hands `rows` rows of `rowBytes` bytes each, whole, to `takeRow` as they come.
+class RowSink : public Pipeline {
 public:
-    GreyRowSink(const OcrLibrary& ocr, Pix* picture, ImagePixels pixels);
+    using RowTaker = std::function<void(const unsigned char* row)>;
+    RowSink(std::size_t rowBytes, int rows, RowTaker takeRow);
     void write(unsigned char const* data, std::size_t length) override;
     void finish() override { }
     // Every row arrived, and nothing after them.
-    bool complete() const { return !overflowed_ && y_ == height_ && partial_.empty(); }
+    bool complete() const { return !overflowed_ && taken_ == rows_ && partial_.empty(); }
 
 private:
-    void takeRow(const unsigned char* row);
+    void take(const unsigned char* row);
 
-    const OcrLibrary& ocr_;
-    Pix* picture_;
-    ImagePixels pixels_;
-    int width_;
-    int height_;
     std::size_t rowBytes_;
+    int rows_;
+    RowTaker takeRow_;
     std::vector<unsigned char> partial_; // the start of a row split between writes
-    int y_ = 0;
+    int taken_ = 0;
     bool overflowed_ = false;
 };
 
