@@ -11,8 +11,8 @@
 namespace tessaly {
 namespace {
 
-// A scanned page's contents are a line or two; contents this long draw more than one picture, and
-// are not worth holding in memory to find out.
+// A scanned page's contents are a line or two; contents this long are not a scan's, and are not
+// worth holding in memory to find out.
 constexpr std::size_t kMostContentBytes = 4096;
 
 // Scanners write one content stream; a page made of many pieces is not a plain scan.
@@ -125,11 +125,9 @@ std::optional<std::string> joinedContents(QPDFObjectHandle page)
     std::vector<QPDFObjectHandle> streams;
     if (contents.isStream())
         streams.push_back(contents);
-    else if (contents.isArray())
+    else if (contents.isArray() && contents.getArrayNItems() <= static_cast<int>(kMostContentStreams))
         streams = contents.getArrayAsVector();
     else
-        return std::nullopt;
-    if (streams.size() > kMostContentStreams)
         return std::nullopt;
     std::string joined;
     for (QPDFObjectHandle& stream : streams) {
