@@ -14,16 +14,42 @@ struct PdfLayout {
     int top = 760;
 };
 
+// Writes a PDF's numbered objects one after another, then the table of where each starts and the
+// trailer that names object 1 as the catalogue.
+class PdfWriter {
+public:
+    // Adds the next object, numbered from 1, with `body` as its contents.
+    void object(const std::string& body)
+    {
+        m_offsets.push_back(m_pdf.size());
+        m_pdf += std::to_string(m_offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    }
+
+    std::string finish()
+    {
+        const std::size_t xref = m_pdf.size();
+        m_pdf += "xref\n0 " + std::to_string(m_offsets.size() + 1) + "\n0000000000 65535 f \n";
+        for (const std::size_t offset : m_offsets) {
+            char entry[32];
+            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+            m_pdf += entry;
+        }
+        m_pdf += "trailer\n<< /Size " + std::to_string(m_offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+            + std::to_string(xref) + "\n%%EOF\n";
+        return std::move(m_pdf);
+    }
+
+private:
+    std::string m_pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> m_offsets;
+};
+
 // The bytes of a PDF whose pages show `pages`, each a list of lines in a standard font, drawn top to
 // bottom. Lines are printable ASCII; parentheses and backslashes are escaped.
 inline std::string makePdf(const std::vector<std::vector<std::string>>& pages, const PdfLayout& layout = {})
 {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    const auto object = [&](const std::string& body) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    PdfWriter writer;
+    const auto object = [&](const std::string& body) { writer.object(body); };
     std::string kids;
     for (std::size_t page = 0; page < pages.size(); ++page)
         kids += std::to_string(4 + 2 * page) + " 0 R ";
@@ -48,16 +74,7 @@ inline std::string makePdf(const std::vector<std::vector<std::string>>& pages, c
         content += "ET";
         object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t offset : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return writer.finish();
 }
 
 } // namespace tessaly::testing

@@ -2,6 +2,8 @@
 
 // One-page PDFs that show a picture the way scanners and picture-to-PDF tools write them, with the
 // parts that a test changes given as text.
+#include "document/pdf_builder.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -38,12 +40,8 @@ inline ScanPage pageOfPicture(
 
 inline std::string makeScanPdf(const ScanPage& page)
 {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    const auto object = [&](const std::string& body) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    PdfWriter writer;
+    const auto object = [&](const std::string& body) { writer.object(body); };
     object("<< /Type /Catalog /Pages 2 0 R >>");
     object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     object("<< /Type /Page /Parent 2 0 R " + page.pageEntries
@@ -56,16 +54,7 @@ inline std::string makeScanPdf(const ScanPage& page)
     object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (const std::string& more : page.moreObjects)
         object(more);
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t offset : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return writer.finish();
 }
 
 // `bytes` as a zlib stream of stored (uncompressed) blocks, which any Flate decoder reads.
