@@ -92,7 +92,7 @@ PdfOcrPages readPdfPagesByOcr(
         // A scanned page's picture is decoded straight from the file, which costs a fraction of
         // drawing the page. The two libraries mend a damaged page tree each in its own way: the
         // pictures are taken only where both find the same number of pages.
-        auto pictures = std::make_shared<PdfPagePictures>(bytes);
+        auto pictures = std::make_shared<PdfScanImages>(bytes);
         const bool samePages = document && pictures->pageCount() == document->pages();
         const OcrLibrary* ocr = ocrLibrary();
         return [document, pictures, samePages, ocr, &indexes](int index) -> OcrPage {
@@ -100,7 +100,7 @@ PdfOcrPages readPdfPagesByOcr(
                 return {};
             const int pageIndex = indexes[static_cast<std::size_t>(index)];
             if (samePages)
-                if (std::optional<DecodedPicture> scanned = pictures->page(*ocr, pageIndex))
+                if (std::optional<DecodedPicture> scanned = scannedPagePicture(*ocr, *pictures, pageIndex))
                     return scannedForOcr(*ocr, std::move(*scanned));
             const std::unique_ptr<poppler::page> page(document->create_page(pageIndex));
             return page ? renderForOcr(*ocr, *page) : OcrPage {};

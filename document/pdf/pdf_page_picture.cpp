@@ -1,7 +1,6 @@
 #include "document/pdf/pdf_page_picture.h"
 
 #include "document/ocr/jpeg_picture.h"
-#include "document/pdf/pdf_scan_image.h"
 
 #include <cstdint>
 #include <cstring>
@@ -68,28 +67,16 @@ std::optional<DecodedPicture> decodeFlateImage(
 
 } // namespace
 
-PdfPagePictures::PdfPagePictures(std::string_view bytes)
-    : images_(std::make_unique<PdfScanImages>(bytes))
+std::optional<DecodedPicture> scannedPagePicture(const OcrLibrary& ocr, PdfScanImages& images, int index)
 {
-}
-
-PdfPagePictures::~PdfPagePictures() = default;
-
-int PdfPagePictures::pageCount() const
-{
-    return images_->pageCount();
-}
-
-std::optional<DecodedPicture> PdfPagePictures::page(const OcrLibrary& ocr, int index)
-{
-    const std::optional<ScanImage> image = images_->find(index);
+    const std::optional<ScanImage> image = images.find(index);
     if (!image
         || static_cast<std::uint64_t>(image->width) * static_cast<std::uint64_t>(image->height)
             > kMostPicturePixels)
         return std::nullopt;
     std::optional<DecodedPicture> picture = image->coding == ScanCoding::Jpeg
-        ? decodeJpegImage(ocr, *images_, *image)
-        : decodeFlateImage(ocr, *images_, *image);
+        ? decodeJpegImage(ocr, images, *image)
+        : decodeFlateImage(ocr, images, *image);
     if (picture) {
         picture->resolution = image->resolution;
         ocr.setResolution(picture->picture.get(), image->resolution, image->resolution);

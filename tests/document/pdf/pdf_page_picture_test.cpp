@@ -44,8 +44,8 @@ const OcrLibrary& ocr()
 
 std::optional<DecodedPicture> pictureOf(const std::string& pdf)
 {
-    PdfPagePictures pictures(pdf);
-    return pictures.page(ocr(), 0);
+    PdfScanImages images(pdf);
+    return scannedPagePicture(ocr(), images, 0);
 }
 
 // The grey levels of a picture, row by row.
