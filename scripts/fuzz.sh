@@ -71,7 +71,7 @@ for source in pdf_scan_contents pdf_scan_image pdf_stream_sinks; do
 done
 build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp libqpdf libjpeg) $(pkg-config --cflags tesseract lept) -ldl -pthread \
   -DTESSALY_TESSERACT_LIBRARY="\"$(soname tesseract)\"" -DTESSALY_LEPTONICA_LIBRARY="\"$(soname lept)\"" \
-  -I"$out/generated" -- \
+  -I"$out/generated" -DTESSALY_ADDRESS_MODEL_FILE="\"$document/ocr/address_model/address.traineddata\"" -- \
   "$root/tests/fuzz/pdf_text_fuzzer.cpp" "$document/pdf/pdf_text.cpp" "$document/pdf/pdf_pages.cpp" \
   "$document/pdf/tex_math_fonts.cpp" "$document/pdf/pdf_page_ocr.cpp" "$document/pdf/pdf_page_picture.cpp" \
   "${pdf_scan_objects[@]}" "$document/ocr/decoded_picture.cpp" \
@@ -79,7 +79,7 @@ build pdf_text_fuzzer $(pkg-config --cflags --libs poppler-cpp libqpdf libjpeg) 
   "$document/ocr/ocr_library.cpp" "$document/ocr/ocr_text.cpp" "$document/ocr/ocr_words.cpp" \
   "$document/ocr/page_preparation.cpp" "$document/ocr/address_rereading.cpp" "$document/ocr/part_rereading.cpp" \
   "$document/ocr/marks_check.cpp" "$document/ocr/small_marks.cpp" "$document/ocr/stroke_shapes.cpp" "$document/ocr/ink_marks.cpp" \
-  "$document/page_text.cpp" "$document/text_encoding.cpp"
+  "$document/ocr/address_model.cpp" "$document/ocr/figure_check.cpp" "$document/page_text.cpp" "$document/text_encoding.cpp"
 build pdf_scan_image_fuzzer $(pkg-config --libs libqpdf) -- "$root/tests/fuzz/pdf_scan_image_fuzzer.cpp" \
   "${pdf_scan_objects[@]}"
 

@@ -1,5 +1,6 @@
 #include "document/ocr/ocr_engine.h"
 
+#include "document/ocr/address_model.h"
 #include "document/ocr/marks_check.h"
 #include "document/ocr/ocr_library.h"
 #include "document/ocr/ocr_words.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -26,12 +28,43 @@ struct OcrEngine::Impl {
         , api(library.createApi())
     {
     }
-    ~Impl() { ocr.deleteApi(api); }
+    ~Impl()
+    {
+        if (addressApi != nullptr) {
+            ocr.end(addressApi);
+            ocr.deleteApi(addressApi);
+        }
+        ocr.deleteApi(api);
+    }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
+    // The engine with the address model, started when the first address is checked: null where it
+    // cannot start.
+    TessBaseAPI* addressEngine()
+    {
+        if (!addressApiTried) {
+            addressApiTried = true;
+            addressApi = ocr.createApi();
+            const std::span<const unsigned char> model = addressModelData();
+            if (addressApi != nullptr
+                && ocr.initFromMemory(addressApi, reinterpret_cast<const char*>(model.data()),
+                       static_cast<int>(model.size()), "address", tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                       nullptr, nullptr, 0, 0)
+                    != 0) {
+                ocr.deleteApi(addressApi);
+                addressApi = nullptr;
+            }
+            if (addressApi != nullptr)
+                ocr.setPageSegMode(addressApi, tesseract::PSM_SINGLE_LINE);
+        }
+        return addressApi;
+    }
+
     const OcrLibrary& ocr;
     TessBaseAPI* api;
+    TessBaseAPI* addressApi = nullptr;
+    bool addressApiTried = false;
 };
 
 namespace {
@@ -214,9 +247,19 @@ std::string OcrEngine::read(const Pix& page, int resolution, const LoadOptions& 
         return options.cancelRequested() ? std::string()
                                          : readPartAgain(ocr, api, read, prepared.resolution, part, way);
     };
-    std::string text = layOutOcrWords(std::move(words), kSureAddressCharacter, readAgain);
+    // The address model reads a part enlarged as the first way of reading again does: its readings
+    // were weighed so.
+    const ReadAsAddress readAsAddress = [&](const OcrBox& part) {
+        TessBaseAPI* addressApi = impl_->addressEngine();
+        return options.cancelRequested() || addressApi == nullptr
+            ? std::string()
+            : readPartAgain(ocr, addressApi, read, prepared.resolution, part, 0);
+    };
+    std::string text = layOutOcrWords(std::move(words), kSureAddressCharacter, readAgain, readAsAddress);
     ocr.setPageSegMode(api, tesseract::PSM_AUTO);
     ocr.clear(api);
+    if (impl_->addressApi != nullptr)
+        ocr.clear(impl_->addressApi);
     if (options.cancelRequested())
         return {};
     return text;

@@ -14,6 +14,7 @@ struct OcrLibrary {
     decltype(&TessBaseAPICreate) createApi;
     decltype(&TessBaseAPIDelete) deleteApi;
     decltype(&TessBaseAPIInit2) init;
+    decltype(&TessBaseAPIInit5) initFromMemory;
     decltype(&TessBaseAPISetVariable) setVariable;
     decltype(&TessBaseAPISetPageSegMode) setPageSegMode;
     decltype(&TessBaseAPISetImage2) setImage;

@@ -1,10 +1,12 @@
 #include "document/ocr/ocr_words.h"
 
 #include "document/ocr/address_rereading.h"
+#include "document/ocr/figure_check.h"
 #include "document/page_text.h"
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace tessaly {
 namespace {
@@ -573,8 +575,28 @@ void joinHyphenAndDash(OcrWord& word)
             }
 }
 
+// The address model misreads a character of a local part now and then where the page's reading is
+// right; it is believed on a figure at the local part's end only where it reads the rest as the page's
+// reading does but for this many characters.
+constexpr int kOtherMisreadsBesideFigure = 1;
+
+// The words of an address as the address model reads them, one printed part after another.
+std::string readingAsAddress(std::span<const OcrWord> words, const ReadAsAddress& readAsAddress)
+{
+    std::string reading;
+    for (const OcrWord& word : words)
+        for (const OcrBox& box : word.boxes) {
+            std::string part = readAsAddress(box);
+            while (!part.empty() && (part.back() == '\n' || part.back() == ' '))
+                part.pop_back();
+            reading += part;
+        }
+    return reading;
+}
+
 // Leaves out each address of the line that OCR doubts, with the words split off beside its "@".
-void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAgain& readAgain)
+void dropDoubtfulAddresses(
+    std::vector<OcrWord>& words, float sure, const ReadAgain& readAgain, const ReadAsAddress& readAsAddress)
 {
     std::vector<bool> dropped(words.size(), false);
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -638,6 +660,12 @@ void dropDoubtfulAddresses(std::vector<OcrWord>& words, float sure, const ReadAg
             doubtful = !readAgain || confidence < kLeastConfirmedCharacter
                 || !readsAlikeAgain(printed, asRead, readAgain);
         }
+        if (!doubtful && readAsAddress)
+            doubtful = readsFigureForLetter(address,
+                readingAsAddress(std::span<const OcrWord>(
+                                     words.begin() + static_cast<std::ptrdiff_t>(first), last - first + 1),
+                    readAsAddress),
+                kOtherMisreadsBesideFigure);
         if (doubtful)
             std::fill(dropped.begin() + static_cast<std::ptrdiff_t>(first),
                 dropped.begin() + static_cast<std::ptrdiff_t>(last) + 1, true);
@@ -662,7 +690,8 @@ bool isTopLevelDomain(std::string_view label)
     return std::ranges::binary_search(kTopLevelDomains, std::string_view(lowered(label)));
 }
 
-std::string layOutOcrWords(std::vector<OcrWord> words, float sure, const ReadAgain& readAgain)
+std::string layOutOcrWords(
+    std::vector<OcrWord> words, float sure, const ReadAgain& readAgain, const ReadAsAddress& readAsAddress)
 {
     for (OcrWord& word : words)
         joinHyphenAndDash(word);
@@ -673,7 +702,7 @@ std::string layOutOcrWords(std::vector<OcrWord> words, float sure, const ReadAga
         // Without a second reading such a join could not be kept.
         if (readAgain)
             closeGapsBesideOne(lines[i].words);
-        dropDoubtfulAddresses(lines[i].words, sure, readAgain);
+        dropDoubtfulAddresses(lines[i].words, sure, readAgain, readAsAddress);
         if (i > 0 && lines[i].startsParagraph)
             text.push_back('\n');
         for (std::size_t j = 0; j < lines[i].words.size(); ++j) {

@@ -32,6 +32,9 @@ struct OcrWord {
 // kWaysToReadAgain - 1: empty where it cannot.
 using ReadAgain = std::function<std::string(const OcrBox& part, int way)>;
 inline constexpr int kWaysToReadAgain = 2;
+// Reads the text in a part of the page with the model that knows addresses rather than English:
+// empty where it cannot.
+using ReadAsAddress = std::function<std::string(const OcrBox& part)>;
 
 // The dashes OCR reads now and then for a hyphen (hyphen, en and em dash, soft hyphen), as UTF-8.
 inline constexpr std::string_view kDashesReadForHyphens[] = {"\u2010", "\u2013", "\u2014", "\u00AD"};
@@ -72,9 +75,11 @@ inline constexpr float kLeastConfirmedCharacter = 60.0F;
 //     ("pixel1 1.online"), as the narrow 1 of many fonts makes OCR see one;
 //   - an address with a character read below `sure`, joined over such a blank, or with a hyphen
 //     made of a hyphen and a dash, is read again with `readAgain` where it is printed, and kept only
-//     where the second reading agrees or, where it differs, a third one, made another way.
-std::string layOutOcrWords(
-    std::vector<OcrWord> words, float sure = kSureAddressCharacter, const ReadAgain& readAgain = {});
+//     where the second reading agrees or, where it differs, a third one, made another way;
+//   - an address kept so far whose local part ends in a letter is read with `readAsAddress`, and
+//     left out where that reading has a figure there ("tollefseng@" for "tollefsen9@").
+std::string layOutOcrWords(std::vector<OcrWord> words, float sure = kSureAddressCharacter,
+    const ReadAgain& readAgain = {}, const ReadAsAddress& readAsAddress = {});
 
 // Whether `word`, before an address after a blank, is a part of its local part that OCR split off:
 // lower-case address characters ending in a dot, an underscore or a hyphen, which a sentence does not

@@ -140,6 +140,18 @@ TEST(OcrLoad, AnAddressReadAlikeTwiceIsKeptThoughOcrWasUnsureOfIt)
     EXPECT_EQ(addressesIn(document.text), shownIn("read-twice.png")) << "read as:\n" << document.text;
 }
 
+// Part of a scanned page where the English model reads the 9 that ends "gillian.o-neill9@" as a g, with
+// full confidence and at every scale: read with the address model too, that address is left out,
+// and the page's other addresses are kept.
+TEST(OcrLoad, AFigureReadAsALetterAtTheEndOfALocalPartIsLeftOut)
+{
+    const DocumentText document = loadDocumentText(scan("figure-as-letter.jpg").string());
+    ASSERT_TRUE(document.ok) << document.error;
+    std::set<std::string> shown = shownIn("figure-as-letter.jpg");
+    shown.erase("gillian.o-neill9@belltower.org.uk");
+    EXPECT_EQ(addressesIn(document.text), shown) << "read as:\n" << document.text;
+}
+
 // Every scan gives the addresses it shows and no other: clean and noisy, turned, bilevel, a
 // two-page TIFF and an image-only PDF whose second page is blank.
 TEST(OcrLoad, ScansGiveTheAddressesTheyShow)

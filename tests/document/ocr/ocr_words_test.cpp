@@ -302,6 +302,35 @@ TEST(OcrWords, AnAddressReadWithLittleConfidenceOrJoinedOverABlankIsKeptOnlyWher
     EXPECT_EQ(reads, 0);
 }
 
+TEST(OcrWords, AnAddressWhoseLastLetterTheAddressModelReadsAsAFigureIsLeftOut)
+{
+    // The model reads every printed part of the address, the line before a wrap first.
+    std::vector<std::string> asked;
+    const auto model = [&](std::vector<std::string> readings) {
+        asked.clear();
+        return ReadAsAddress([&asked, readings](const OcrBox& part) {
+            asked.push_back(std::to_string(part.top));
+            return readings.at(static_cast<std::size_t>(part.top / 40));
+        });
+    };
+    const std::vector<OcrWord> sure = placed(wordsOf({"write to^ oliver.tollefseng@atelier-10.online now"}));
+    EXPECT_EQ(
+        layOutOcrWords(sure, kSureAddressCharacter, {}, model({"oliver.tollefsen9@atelier-10.online\n"})),
+        "write to now\n");
+    EXPECT_EQ(
+        layOutOcrWords(sure, kSureAddressCharacter, {}, model({"oliver.tollefseng@atelier-10.online\n"})),
+        "write to oliver.tollefseng@atelier-10.online now\n");
+    // Where the model cannot read, the address stands as the rest of the rules leave it.
+    EXPECT_EQ(layOutOcrWords(sure, kSureAddressCharacter, {}, model({""})),
+        "write to oliver.tollefseng@atelier-10.online now\n");
+    const std::vector<OcrWord> wrapped
+        = placed(wordsOf({"write to^ sofia.", "bellinis@office.lowfield.co.uk now"}, false));
+    EXPECT_EQ(layOutOcrWords(
+                  wrapped, kSureAddressCharacter, {}, model({"sofia. ", "bellini5@office.lowfield.co.uk"})),
+        "write to\nnow\n");
+    EXPECT_EQ(asked, (std::vector<std::string> {"0", "40"}));
+}
+
 TEST(OcrWords, TopLevelDomainsComeFromThePublicSuffixList)
 {
     for (const char* label : {"com", "uk", "museum", "travel", "NL", "info"})

@@ -205,7 +205,14 @@ def make_fixtures(folder):
 
     truth += [f"wrapped.jpg\t{a}" for a in make_wrapped(folder)]
 
-    with open(os.path.join(folder, "scans-truth.txt"), "w") as out:
+    # Scans cut from pages made elsewhere (figure-as-letter.jpg from page 11 of the "fonts2" pages of
+    # make_heldout.py, read-twice.png, split-name.jpg) keep their lines.
+    listed = os.path.join(folder, "scans-truth.txt")
+    made = {line.split("\t")[0] for line in truth}
+    if os.path.exists(listed):
+        with open(listed) as old:
+            truth += [line.rstrip("\n") for line in old if line.split("\t")[0] not in made]
+    with open(listed, "w") as out:
         out.write("\n".join(truth) + "\n")
     shutil.rmtree(work)
 
