@@ -35,6 +35,12 @@ std::string localPart(std::string_view reading)
 
 } // namespace
 
+bool localPartEndsInLetter(std::string_view address)
+{
+    const std::string first = localPart(address);
+    return !first.empty() && isLetter(first.back());
+}
+
 bool readsFigureForLetter(std::string_view address, std::string_view modelReading, int otherMisreads)
 {
     const std::string first = localPart(address);

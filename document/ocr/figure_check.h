@@ -13,4 +13,8 @@ namespace tessaly {
 // the punctuation around either reading do not count. False where either reading holds no "@".
 bool readsFigureForLetter(std::string_view address, std::string_view modelReading, int otherMisreads);
 
+// Whether the local part of `address` ends in a letter, blanks and letter case aside: where it does
+// not, readsFigureForLetter is false whatever the model reads.
+bool localPartEndsInLetter(std::string_view address);
+
 } // namespace tessaly

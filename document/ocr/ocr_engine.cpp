@@ -55,8 +55,12 @@ struct OcrEngine::Impl {
                 ocr.deleteApi(addressApi);
                 addressApi = nullptr;
             }
-            if (addressApi != nullptr)
+            if (addressApi != nullptr) {
                 ocr.setPageSegMode(addressApi, tesseract::PSM_SINGLE_LINE);
+                // It reads a line with little confidence more often than the English model; the
+                // line read again as light on dark would only double its time.
+                ocr.setVariable(addressApi, "tessedit_do_invert", "0");
+            }
         }
         return addressApi;
     }
@@ -68,6 +72,10 @@ struct OcrEngine::Impl {
 };
 
 namespace {
+
+// How much larger than the page the address model reads a part: as large as the first way of
+// reading again, where it reads best.
+constexpr float kAddressModelEnlargement = kReadAgainEnlargements[0];
 
 std::mutex poolMutex;
 // The pool is made when the first engine comes back, after that engine has started: statics are
@@ -244,16 +252,16 @@ std::string OcrEngine::read(const Pix& page, int resolution, const LoadOptions& 
     // The page's words are all taken: the engine is free to read the parts that hold addresses again.
     ocr.setPageSegMode(api, tesseract::PSM_SINGLE_LINE);
     const ReadAgain readAgain = [&](const OcrBox& part, int way) {
-        return options.cancelRequested() ? std::string()
-                                         : readPartAgain(ocr, api, read, prepared.resolution, part, way);
+        if (options.cancelRequested() || way < 0 || way >= kWaysToReadAgain)
+            return std::string();
+        return readPartAgain(
+            ocr, api, read, prepared.resolution, part, kReadAgainEnlargements[static_cast<std::size_t>(way)]);
     };
-    // The address model reads a part enlarged as the first way of reading again does: its readings
-    // were weighed so.
     const ReadAsAddress readAsAddress = [&](const OcrBox& part) {
         TessBaseAPI* addressApi = impl_->addressEngine();
         return options.cancelRequested() || addressApi == nullptr
             ? std::string()
-            : readPartAgain(ocr, addressApi, read, prepared.resolution, part, 0);
+            : readPartAgain(ocr, addressApi, read, prepared.resolution, part, kAddressModelEnlargement);
     };
     std::string text = layOutOcrWords(std::move(words), kSureAddressCharacter, readAgain, readAsAddress);
     ocr.setPageSegMode(api, tesseract::PSM_AUTO);

@@ -579,18 +579,36 @@ void joinHyphenAndDash(OcrWord& word)
 // right; it is believed on a figure at the local part's end only where it reads the rest as the page's
 // reading does but for this many characters.
 constexpr int kOtherMisreadsBesideFigure = 1;
+// How far past its "@" the address model reads the word that holds it, in the word's characters.
+constexpr int kCharactersReadPastAt = 3;
 
-// The words of an address as the address model reads them, one printed part after another.
-std::string readingAsAddress(std::span<const OcrWord> words, const ReadAsAddress& readAsAddress)
+// The local part of an address and its "@" as the address model reads them, one printed part after
+// another. Only the local part is compared, and reading costs in proportion to the pixels read: the
+// word that holds the "@" is read only a little past it, where its characters' share of the word puts
+// it (a few characters more, for letters wider than others), and the words after it not at all.
+std::string localPartAsAddress(std::span<const OcrWord> words, const ReadAsAddress& readAsAddress)
 {
     std::string reading;
-    for (const OcrWord& word : words)
-        for (const OcrBox& box : word.boxes) {
-            std::string part = readAsAddress(box);
-            while (!part.empty() && (part.back() == '\n' || part.back() == ' '))
-                part.pop_back();
-            reading += part;
+    const auto read = [&](const OcrBox& box) {
+        std::string part = readAsAddress(box);
+        while (!part.empty() && (part.back() == '\n' || part.back() == ' '))
+            part.pop_back();
+        reading += part;
+    };
+    for (const OcrWord& word : words) {
+        const std::size_t at = word.text.find('@');
+        if (at == std::string::npos || word.boxes.size() != 1) {
+            std::ranges::for_each(word.boxes, read);
+        } else {
+            OcrBox box = word.boxes.front();
+            const auto characters = static_cast<int>(word.text.size());
+            const int past = static_cast<int>(at) + 1 + kCharactersReadPastAt;
+            box.right = std::min(box.right, box.left + (box.right - box.left) * past / characters);
+            read(box);
         }
+        if (at != std::string::npos)
+            break;
+    }
     return reading;
 }
 
@@ -660,10 +678,10 @@ void dropDoubtfulAddresses(
             doubtful = !readAgain || confidence < kLeastConfirmedCharacter
                 || !readsAlikeAgain(printed, asRead, readAgain);
         }
-        if (!doubtful && readAsAddress)
+        if (!doubtful && readAsAddress && localPartEndsInLetter(address))
             doubtful = readsFigureForLetter(address,
-                readingAsAddress(std::span<const OcrWord>(
-                                     words.begin() + static_cast<std::ptrdiff_t>(first), last - first + 1),
+                localPartAsAddress(std::span<const OcrWord>(
+                                       words.begin() + static_cast<std::ptrdiff_t>(first), last - first + 1),
                     readAsAddress),
                 kOtherMisreadsBesideFigure);
         if (doubtful)

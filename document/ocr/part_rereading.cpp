@@ -4,25 +4,15 @@
 #include "document/ocr/ocr_library.h"
 
 #include <algorithm>
-#include <array>
 
 namespace tessaly {
-namespace {
-
-// The part is read again larger than the page: the model then sees each letter with other pixels,
-// and a character it misread only by chance of the grid comes out otherwise; each way of reading
-// again sees other pixels again.
-constexpr std::array<float, kWaysToReadAgain> kEnlargements = {1.5F, 2.0F};
-
-} // namespace
 
 std::string readPartAgain(
-    const OcrLibrary& ocr, TessBaseAPI* api, Pix* page, int resolution, const OcrBox& part, int way)
+    const OcrLibrary& ocr, TessBaseAPI* api, Pix* page, int resolution, const OcrBox& part, float enlargement)
 {
     const int height = part.bottom - part.top;
-    if (height <= 0 || part.right <= part.left || way < 0 || way >= kWaysToReadAgain)
+    if (height <= 0 || part.right <= part.left || enlargement < 1)
         return {};
-    const float enlargement = kEnlargements[static_cast<std::size_t>(way)];
     // A little of the ground around the words, for the letters' edges; not as much as would reach
     // the next line.
     const int margin = std::max(2, height / 8);
@@ -40,11 +30,11 @@ std::string readPartAgain(
     const PixPtr grey(ocr.toGrey(clipped.get(), 0));
     if (!grey)
         return {};
-    const PixPtr enlarged(ocr.scale(grey.get(), enlargement, enlargement));
-    if (!enlarged)
+    const PixPtr enlarged(enlargement > 1 ? ocr.scale(grey.get(), enlargement, enlargement) : nullptr);
+    if (enlargement > 1 && !enlarged)
         return {};
     // The engine finds a line's letters best with white ground around them.
-    const PixPtr framed(ocr.addBorder(enlarged.get(), height, 255));
+    const PixPtr framed(ocr.addBorder(enlarged ? enlarged.get() : grey.get(), height, 255));
     if (!framed)
         return {};
     ocr.setImage(api, framed.get());

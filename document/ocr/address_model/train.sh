@@ -75,8 +75,11 @@ train() {
         --net_spec '[1,36,0,1 Ct3,3,16 Mp3,3 Lfys48 Lbx96 O1c43]' --model_output checkpoints/address \
         --learning_rate 20e-4 --train_listfile "$list" --eval_listfile checking.txt --max_iterations "$iterations"
 }
-# On the clean pages first, then on both; the iterations are those the model here was trained for.
-train clean-training.txt 23800
-train all-training.txt 60000
-lstmtraining --stop_training --continue_from checkpoints/address_checkpoint \
+# On the clean pages first, then on both; the iterations are those the model here was trained for
+# (its character error rate on the training lines is about 10 %; on real scans it still reads the
+# figure where the English model reads a letter, which is all it is asked).
+train clean-training.txt 23850
+train all-training.txt 27300
+# As integers: a seventh of the size, and read faster.
+lstmtraining --stop_training --convert_to_int --continue_from checkpoints/address_checkpoint \
     --traineddata model/address/address.traineddata --model_output "$here/address.traineddata"

@@ -304,31 +304,38 @@ TEST(OcrWords, AnAddressReadWithLittleConfidenceOrJoinedOverABlankIsKeptOnlyWher
 
 TEST(OcrWords, AnAddressWhoseLastLetterTheAddressModelReadsAsAFigureIsLeftOut)
 {
-    // The model reads every printed part of the address, the line before a wrap first.
+    // The model reads the printed parts of the address up to a little past its "@", the line before
+    // a wrap first; each part asked for is noted as "top:left-right".
     std::vector<std::string> asked;
     const auto model = [&](std::vector<std::string> readings) {
         asked.clear();
         return ReadAsAddress([&asked, readings](const OcrBox& part) {
-            asked.push_back(std::to_string(part.top));
+            asked.push_back(std::to_string(part.top) + ":" + std::to_string(part.left) + "-"
+                + std::to_string(part.right));
             return readings.at(static_cast<std::size_t>(part.top / 40));
         });
     };
     const std::vector<OcrWord> sure = placed(wordsOf({"write to^ oliver.tollefseng@atelier-10.online now"}));
-    EXPECT_EQ(
-        layOutOcrWords(sure, kSureAddressCharacter, {}, model({"oliver.tollefsen9@atelier-10.online\n"})),
+    EXPECT_EQ(layOutOcrWords(sure, kSureAddressCharacter, {}, model({"oliver.tollefsen9@ate\n"})),
         "write to now\n");
-    EXPECT_EQ(
-        layOutOcrWords(sure, kSureAddressCharacter, {}, model({"oliver.tollefseng@atelier-10.online\n"})),
+    // The word of 35 characters, 180 pixels wide, is read as far as its 21st: the "@" and three more.
+    EXPECT_EQ(asked, (std::vector<std::string> {"0:400-508"}));
+    EXPECT_EQ(layOutOcrWords(sure, kSureAddressCharacter, {}, model({"oliver.tollefseng@ate\n"})),
         "write to oliver.tollefseng@atelier-10.online now\n");
     // Where the model cannot read, the address stands as the rest of the rules leave it.
     EXPECT_EQ(layOutOcrWords(sure, kSureAddressCharacter, {}, model({""})),
         "write to oliver.tollefseng@atelier-10.online now\n");
     const std::vector<OcrWord> wrapped
         = placed(wordsOf({"write to^ sofia.", "bellinis@office.lowfield.co.uk now"}, false));
-    EXPECT_EQ(layOutOcrWords(
-                  wrapped, kSureAddressCharacter, {}, model({"sofia. ", "bellini5@office.lowfield.co.uk"})),
+    EXPECT_EQ(layOutOcrWords(wrapped, kSureAddressCharacter, {}, model({"sofia. ", "bellini5@off"})),
         "write to\nnow\n");
-    EXPECT_EQ(asked, (std::vector<std::string> {"0", "40"}));
+    // Joined over the line's end, it is one word printed in two parts, each read whole.
+    EXPECT_EQ(asked, (std::vector<std::string> {"0:400-580", "40:0-180"}));
+    // A local part that ends in a figure is not read again: no figure can stand for it.
+    EXPECT_EQ(layOutOcrWords(placed(wordsOf({"write to^ okoro35@lumen.se"})), kSureAddressCharacter, {},
+                  model({"okoro3s@lumen.se"})),
+        "write to okoro35@lumen.se\n");
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST(OcrWords, TopLevelDomainsComeFromThePublicSuffixList)
