@@ -33,6 +33,23 @@ std::string localPart(std::string_view reading)
     return {start, part.end()};
 }
 
+// Characters the address model reads for one another now and then, in pairs: "bcril" for "bertil",
+// "," for ".", "1" for "l". Such a difference counts a quarter of another.
+constexpr std::string_view kLikeCharacters[]
+    = {"ec", "oc", ".,", "il", "i1", "l1", "ij", "ao", "un", "rn", "tf", "yv", "hb"};
+constexpr int kDifference = 4;
+constexpr int kLikeDifference = 1;
+
+int difference(char first, char model)
+{
+    if (first == model)
+        return 0;
+    for (const std::string_view like : kLikeCharacters)
+        if ((first == like[0] && model == like[1]) || (first == like[1] && model == like[0]))
+            return kLikeDifference;
+    return kDifference;
+}
+
 } // namespace
 
 bool localPartEndsInLetter(std::string_view address)
@@ -56,25 +73,26 @@ bool readsFigureForLetter(std::string_view address, std::string_view modelReadin
     const std::size_t m = model.size();
     std::vector<std::vector<int>> distance(n + 1, std::vector<int>(m + 1));
     for (std::size_t i = 0; i <= n; ++i)
-        distance[i][0] = static_cast<int>(i);
+        distance[i][0] = static_cast<int>(i) * kDifference;
     for (std::size_t j = 0; j <= m; ++j)
-        distance[0][j] = static_cast<int>(j);
+        distance[0][j] = static_cast<int>(j) * kDifference;
     for (std::size_t i = 1; i <= n; ++i)
         for (std::size_t j = 1; j <= m; ++j)
-            distance[i][j] = std::min({distance[i - 1][j] + 1, distance[i][j - 1] + 1,
-                distance[i - 1][j - 1] + (first[i - 1] == model[j - 1] ? 0 : 1)});
+            distance[i][j] = std::min({distance[i - 1][j] + kDifference, distance[i][j - 1] + kDifference,
+                distance[i - 1][j - 1] + difference(first[i - 1], model[j - 1])});
     // Walk back from the ends as far as the model's reading has characters the first lacks, to what
     // the last character of the first reading is set against: one of the model's, or nothing.
-    const auto cost = [&](std::size_t j) { return first[n - 1] == model[j - 1] ? 0 : 1; };
+    const auto setAgainst
+        = [&](std::size_t j) { return distance[n - 1][j - 1] + difference(first[n - 1], model[j - 1]); };
     std::size_t j = m;
-    while (j > 0 && distance[n][j] != distance[n - 1][j - 1] + cost(j)) {
-        if (distance[n][j] == distance[n - 1][j] + 1)
+    while (j > 0 && distance[n][j] != setAgainst(j)) {
+        if (distance[n][j] == distance[n - 1][j] + kDifference)
             return false;
         --j;
     }
-    if (j == 0)
+    if (j == 0 || !isDigit(model[j - 1]))
         return false;
-    return isDigit(model[j - 1]) && distance[n][m] <= otherMisreads + 1;
+    return distance[n][m] - difference(first[n - 1], model[j - 1]) <= otherMisreads * kDifference;
 }
 
 } // namespace tessaly

@@ -19,6 +19,9 @@ TEST(FigureCheck, AFigureForTheLastLetterIsToldFromTheModelsOwnMisreads)
         {"gillian.o-neillg@belltower.org.uk", "gillian.o-neill9@belltower.org.uk", true},
         {"silval@lumen.travel", "sllva1@lumen.travel", true},
         {"isla.salesor@dept.physics.cobalt.com.au", "sla.saleso1@dept.physics.cobalt.com.au", true},
+        // The model's usual misreads (c for e, a comma for a full stop) count a quarter each.
+        {"emil.salesor@post.bluefin.ch", "cmil,salcso1@post.blucfin.ch", true},
+        {"emil.salesor@post.bluefin.ch", "cmil,salcsoo1@post.blucfin.ch", false},
         // Blanks, letter case and the brackets around either reading do not count.
         {"<Oliver.Tollefseng@atelier-10.online>", "oliver.tollefsen 9@atelier-10.online,", true},
         // The same letter, a letter for the letter, or a figure the page's reading ends in too.
