@@ -21,6 +21,19 @@ sets=("clean 9001 12000 0.55 no" "noisy 4242 16000 0.3 yes")
 # Two faces only check the training: DejaVu Sans Oblique and Open Sans Italic.
 checking='f05|f13'
 
+# Gives every page of the TIFF `$1` noise and the blocks of a JPEG of quality `$2`, in place.
+degrade() {
+    local tiff=$1 quality=$2 pages k
+    pages=$(identify -format '%n\n' "$tiff" | head -n 1)
+    local jpegs=()
+    for ((k = 0; k < pages; k++)); do
+        convert "${tiff}[$k]" -attenuate 0.4 +noise Gaussian -quality "$quality" "${tiff%.tif}-$k.jpg"
+        jpegs+=("${tiff%.tif}-$k.jpg")
+    done
+    convert "${jpegs[@]}" "$tiff"
+    rm -f "${jpegs[@]}"
+}
+
 make_set() {
     local name=$1 seed=$2 count=$3 share=$4 degrade=$5
     [ -f "$name/done" ] && return
@@ -38,9 +51,7 @@ make_set() {
             --exposure $exposure --distort_image --rotate_image --char_spacing 0 --leading 12 \
             --xsize 2550 --ysize 3300 --margin 80
         if [ "$degrade" = yes ]; then
-            convert "$name/img/f$n.tif" -attenuate 0.4 +noise Gaussian -quality $((40 + (i * 13) % 40)) \
-                "$name/img/f$n.jpg"
-            convert "$name/img/f$n.jpg" "$name/img/f$n.tif"
+            degrade "$name/img/f$n.tif" $((40 + (i * 13) % 40))
         fi
         tesseract "$name/img/f$n.tif" "$name/img/f$n" --psm 6 lstm.train
         i=$((i + 1))
