@@ -24,7 +24,8 @@ checking='f05|f13'
 # Gives every page of the TIFF `$1` noise and the blocks of a JPEG of quality `$2`, in place.
 degrade() {
     local tiff=$1 quality=$2 pages k
-    pages=$(identify -format '%n\n' "$tiff" | head -n 1)
+    # One dot a page: read to its end, so that no early close of the pipe stops the script.
+    pages=$(identify -format '.' "$tiff" | wc -c)
     local jpegs=()
     for ((k = 0; k < pages; k++)); do
         convert "${tiff}[$k]" -attenuate 0.4 +noise Gaussian -quality "$quality" "${tiff%.tif}-$k.jpg"
